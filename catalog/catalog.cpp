@@ -1,0 +1,66 @@
+// The public catalog: every family's entries, in the order the tools list them.
+#include "catalog/catalog.h"
+
+#include <cstring>
+
+namespace pxfx::catalog {
+namespace {
+
+constexpr Family (*kFamilies[])() = {RemapEffects, BendEffects, TextureEffects};
+
+int32_t Count() {
+  int32_t n = 0;
+  for (auto family : kFamilies) n += static_cast<int32_t>(family().count);
+  return n;
+}
+
+}  // namespace
+}  // namespace pxfx::catalog
+
+using namespace pxfx::catalog;
+
+extern "C" PXFX_API int32_t PXFX_CALL PxEffectCount(void) { return Count(); }
+
+extern "C" PXFX_API const PxEffectInfo* PXFX_CALL PxEffectAt(int32_t index) {
+  if (index < 0) return nullptr;
+  for (auto family : kFamilies) {
+    const Family f = family();
+    if (static_cast<size_t>(index) < f.count) return &f.effects[index];
+    index -= static_cast<int32_t>(f.count);
+  }
+  return nullptr;
+}
+
+extern "C" PXFX_API const PxEffectInfo* PXFX_CALL PxFindEffect(const char* name) {
+  if (!name) return nullptr;
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    const PxEffectInfo* e = PxEffectAt(i);
+    if (std::strcmp(e->name, name) == 0 || std::strcmp(e->exportName, name) == 0) return e;
+  }
+  return nullptr;
+}
+
+extern "C" PXFX_API void PXFX_CALL PxDefaultValues(const PxEffectInfo* effect,
+                                                   const BitmapRecord* bitmap,
+                                                   PxParamValue* values) {
+  const int64_t w = bitmap ? bitmap->Width : 1000;
+  const int64_t h = bitmap ? bitmap->Height : 1000;
+  for (int32_t i = 0; i < effect->paramCount; ++i) {
+    const PxParamInfo& p = effect->params[i];
+    PxParamValue& v = values[i];
+    v = PxParamValue{};
+    switch (p.type) {
+      case PX_PARAM_POINT:
+        v.point.x = static_cast<int32_t>(w * p.defaultX / 1000);
+        v.point.y = static_cast<int32_t>(h * p.defaultY / 1000);
+        break;
+      case PX_PARAM_LIST:
+        v.list = p.defaultList;
+        v.listCount = p.defaultListCount;
+        break;
+      default:
+        v.value = p.defaultValue;
+        break;
+    }
+  }
+}

@@ -1,0 +1,54 @@
+/* pxfx effects: each changes a bitmap in place and returns a status (pxfx/types.h). */
+#ifndef PXFX_EFFECTS_H
+#define PXFX_EFFECTS_H
+
+#include "pxfx/types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Geometric remapping. Angles in 1/100 degree. */
+PXFX_API int32_t PXFX_CALL Px_SwirlBitmap(BitmapRecord* bitmap, int32_t angle, POINT center,
+                                          uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_SpherizeBitmap(BitmapRecord* bitmap, int32_t amount, POINT center,
+                                             COLORREF color, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_PolarBitmap(BitmapRecord* bitmap, COLORREF color, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_PunchBitmap(BitmapRecord* bitmap, int32_t amount, uint32_t rampRate,
+                                          POINT center, COLORREF color, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_RippleBitmap(BitmapRecord* bitmap, int32_t amplitude,
+                                           int32_t waveCount, int32_t phase, uint32_t damping,
+                                           POINT center, COLORREF color, uint32_t fillMode);
+PXFX_API int32_t PXFX_CALL Px_TunnelBitmap(BitmapRecord* bitmap, POINT center,
+                                           int32_t depthOffset, int32_t viewDistance,
+                                           int32_t tunnelRadius, int32_t repeatCount,
+                                           int32_t rotation, uint32_t stretchPercent,
+                                           uint32_t fadeStartPercent, uint32_t fadeEndPercent,
+                                           int32_t fadeDistance, COLORREF fadeColor,
+                                           COLORREF fillColor, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_CylindricalBitmap(BitmapRecord* bitmap, int32_t amount,
+                                                int32_t orientation, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_BendingBitmap(BitmapRecord* bitmap, int32_t amount, POINT center,
+                                            COLORREF color, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_FreeRadBendBitmap(BitmapRecord* bitmap, const int32_t* bendValues,
+                                                int32_t count, uint32_t magnitude, POINT center,
+                                                COLORREF color, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_FreePlaneBendBitmap(BitmapRecord* bitmap,
+                                                  const int32_t* bendValues, uint32_t count,
+                                                  uint32_t magnitude, COLORREF color,
+                                                  uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_GlassEffectBitmap(BitmapRecord* bitmap, int32_t horizontalValue,
+                                                int32_t verticalValue, uint32_t flags);
+
+/* Textures and surface filters. */
+PXFX_API int32_t PXFX_CALL Px_AgingBitmap(BitmapRecord* bitmap, uint32_t hScratchCount,
+                                          uint32_t vScratchCount, uint32_t maxScratchLength,
+                                          uint32_t dustDensity, uint32_t pitDensity,
+                                          uint32_t maxPitSize, COLORREF scratchColor,
+                                          COLORREF dustColor, COLORREF pitColor, uint32_t flags);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,161 @@
+// Test fixtures: bitmaps of every format with deterministic content, pixel snapshots, a progress
+// recorder and a leak check against the memory tracker.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/kernel.h"
+#include "pxfx/host.h"
+#include "pxfx/types.h"
+
+namespace pxtest {
+
+struct Format {
+  int32_t bitsPerPixel;
+  int32_t colorOrder;
+  const char* name;
+};
+
+inline const std::vector<Format>& AllFormats() {
+  static const std::vector<Format> formats = {
+      {8, PX_ORDER_RGB, "gray8"}, {12, PX_ORDER_GRAY, "gray12"}, {16, PX_ORDER_GRAY, "gray16"},
+      {24, PX_ORDER_RGB, "rgb24"}, {24, PX_ORDER_BGR, "bgr24"},   {32, PX_ORDER_RGB, "rgba32"},
+      {48, PX_ORDER_RGB, "rgb48"}, {64, PX_ORDER_RGB, "rgba64"},
+  };
+  return formats;
+}
+
+inline uint32_t Hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+
+// An allocated bitmap owned by the test.
+class TestBitmap {
+ public:
+  TestBitmap(int32_t width, int32_t height, int32_t bitsPerPixel,
+             int32_t colorOrder = PX_ORDER_RGB, int32_t perspective = 1) {
+    std::memset(&record_, 0, sizeof(record_));
+    status_ = PxBitmapCreate(&record_, width, height, bitsPerPixel, colorOrder, perspective);
+  }
+  TestBitmap(int32_t width, int32_t height, const Format& f)
+      : TestBitmap(width, height, f.bitsPerPixel, f.colorOrder) {}
+  ~TestBitmap() { PxBitmapFree(&record_); }
+  TestBitmap(const TestBitmap&) = delete;
+  TestBitmap& operator=(const TestBitmap&) = delete;
+
+  BitmapRecord* get() { return &record_; }
+  BitmapRecord* operator->() { return &record_; }
+  int32_t status() const { return status_; }
+
+  // Smooth gradients with some texture, so that remapping and filters show; 12-bit levels stay
+  // within 0..4095 and alpha bytes carry a pattern of their own.
+  void FillPattern(uint32_t seed = 1) {
+    const int32_t rowBytes = PxBitmapRowBytes(&record_);
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    const bool wide = record_.BitsPerPixel == 12 || record_.BitsPerPixel == 16 ||
+                      record_.BitsPerPixel >= 48;
+    const int32_t samples = record_.BitsPerPixel <= 16 ? 1 : (record_.BitsPerPixel % 32 == 0 ? 4 : 3);
+    for (int32_t y = 0; y < record_.Height; ++y) {
+      for (int32_t x = 0; x < record_.Width; ++x) {
+        for (int32_t s = 0; s < samples; ++s) {
+          const uint32_t base = static_cast<uint32_t>((x * 37 + y * 23 + s * 80) & 0xFF);
+          const uint32_t noise = Hash(seed * 977u + static_cast<uint32_t>(y * 65599 + x * 31 + s)) & 0x1F;
+          const uint32_t v8 = (base + noise) & 0xFF;
+          const size_t i = static_cast<size_t>(x) * samples + s;
+          if (!wide) {
+            row[i] = static_cast<uint8_t>(v8);
+          } else {
+            uint32_t v16 = v8 * 257 ^ (noise << 3);
+            if (record_.BitsPerPixel == 12) v16 >>= 4;
+            const uint16_t w = static_cast<uint16_t>(v16);
+            std::memcpy(&row[i * 2], &w, 2);
+          }
+        }
+      }
+      PxBitmapSetRow(&record_, y, row.data());
+    }
+  }
+
+  // Every row of the current view in host format.
+  std::vector<uint8_t> Snapshot() const {
+    const int32_t rowBytes = PxBitmapRowBytes(&record_);
+    std::vector<uint8_t> all(static_cast<size_t>(rowBytes) * static_cast<size_t>(record_.Height));
+    for (int32_t y = 0; y < record_.Height; ++y)
+      PxBitmapGetRow(&record_, y, all.data() + static_cast<size_t>(y) * rowBytes);
+    return all;
+  }
+
+  int32_t BytesPerPixel() const { return PxBitmapRowBytes(&record_) / (record_.Width ? record_.Width : 1); }
+
+ private:
+  BitmapRecord record_;
+  int32_t status_;
+};
+
+// Records the percentages reported to the host callback; answers `stopAnswer` at call number
+// `stopAt` (1-based; 0 never stops). Installed for its lifetime.
+class ProgressRecorder {
+ public:
+  explicit ProgressRecorder(int stopAt = 0, int32_t stopAnswer = 2)
+      : stopAt_(stopAt), stopAnswer_(stopAnswer) {
+    SwapStatusCallback(&ProgressRecorder::Callback, this, &oldCallback_, &oldUserData_);
+  }
+  ~ProgressRecorder() { SwapStatusCallback(oldCallback_, oldUserData_, nullptr, nullptr); }
+  ProgressRecorder(const ProgressRecorder&) = delete;
+  ProgressRecorder& operator=(const ProgressRecorder&) = delete;
+
+  const std::vector<int32_t>& percents() const { return percents_; }
+  int calls() const { return static_cast<int>(percents_.size()); }
+  static bool IsInstalled(const ProgressRecorder* r) {
+    PxStatusCallback cb;
+    void* ud;
+    CurrentStatusCallback(&cb, &ud);
+    return cb == &ProgressRecorder::Callback && ud == r;
+  }
+
+ private:
+  static int32_t PXFX_CALL Callback(int32_t percent, void* userData) {
+    auto* self = static_cast<ProgressRecorder*>(userData);
+    self->percents_.push_back(percent);
+    return self->calls() == self->stopAt_ ? self->stopAnswer_ : 1;
+  }
+  int stopAt_;
+  int32_t stopAnswer_;
+  std::vector<int32_t> percents_;
+  PxStatusCallback oldCallback_ = nullptr;
+  void* oldUserData_ = nullptr;
+};
+
+// Notes the tracked blocks alive at construction; NewBlocks() describes any block allocated
+// since and still alive, naming its call site.
+class LeakCheck {
+ public:
+  LeakCheck() {
+    for (const auto& b : TrackedLiveBlocks()) before_.push_back(b.block);
+  }
+  std::string NewBlocks() const {
+    std::string out;
+    for (const auto& b : TrackedLiveBlocks()) {
+      bool old = false;
+      for (const void* p : before_) old = old || p == b.block;
+      if (!old) out += std::string(b.file ? b.file : "?") + ":" + std::to_string(b.line) + " (" +
+                       std::to_string(b.size) + " bytes) ";
+    }
+    return out;
+  }
+
+ private:
+  std::vector<const void*> before_;
+};
+
+}  // namespace pxtest

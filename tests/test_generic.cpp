@@ -1,0 +1,225 @@
+// The checks every export shares, run over every catalog entry: the entry checks, the caller's
+// orientation and callback surviving every path, every allocation failing in turn, a stop at
+// every progress step, every format and small sizes, and regions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pxfx/catalog.h"
+#include "support/bitmaps.h"
+
+using pxtest::AllFormats;
+using pxtest::Format;
+using pxtest::LeakCheck;
+using pxtest::ProgressRecorder;
+using pxtest::TestBitmap;
+
+namespace {
+
+class Generic : public ::testing::TestWithParam<int> {
+ public:
+  int32_t CallInvoke(BitmapRecord* bitmap) { return Invoke(bitmap); }
+
+ protected:
+  const PxEffectInfo& effect() const { return *PxEffectAt(GetParam()); }
+
+  int32_t Invoke(BitmapRecord* bitmap) {
+    std::vector<PxParamValue> values(static_cast<size_t>(effect().paramCount) + 1);
+    PxDefaultValues(&effect(), bitmap, values.data());
+    PxSeedRandom(12345);
+    PxPinCalendarClock(1, 777);
+    const int32_t status = effect().invoke(bitmap, values.data());
+    PxPinCalendarClock(0, 0);
+    return status;
+  }
+};
+
+std::string EffectName(const ::testing::TestParamInfo<int>& info) {
+  std::string name = PxEffectAt(info.param)->name;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+TEST_P(Generic, NullBitmapGivesItsCode) {
+  std::vector<PxParamValue> values(static_cast<size_t>(effect().paramCount) + 1);
+  PxDefaultValues(&effect(), nullptr, values.data());
+  EXPECT_EQ(effect().invoke(nullptr, values.data()), effect().nullBitmapStatus);
+}
+
+TEST_P(Generic, RecordChecks) {
+  for (uint32_t size : {175u, 177u}) {
+    TestBitmap b(16, 12, 24);
+    b->StructSize = size;
+    EXPECT_EQ(Invoke(b.get()), STATUS_BAD_STRUCT_SIZE) << "StructSize " << size;
+    b->StructSize = 176;
+  }
+  {
+    TestBitmap b(16, 12, 32);
+    b->ColorOrder = PX_ORDER_GRAY;
+    EXPECT_EQ(Invoke(b.get()), STATUS_UNSUPPORTED_FORMAT);
+    b->ColorOrder = PX_ORDER_RGB;
+  }
+  {
+    TestBitmap b(16, 12, 16, PX_ORDER_GRAY);
+    b.FillPattern();
+    EXPECT_EQ(Invoke(b.get()), STATUS_OK) << "ColorOrder 2 with 16 bits is a normal gray bitmap";
+  }
+  if (effect().traits & PX_TRAIT_TESTS_STORAGE) {
+    TestBitmap b(16, 12, 24);
+    b->Flags |= PX_BITMAP_REFUSED_STORAGE;
+    EXPECT_EQ(Invoke(b.get()), STATUS_UNSUPPORTED_STORAGE);
+    b->Flags &= ~PX_BITMAP_REFUSED_STORAGE;
+  }
+}
+
+// Every allocation the call makes fails in turn until the call no longer reaches the failure:
+// each failing call reports the shortage, leaves nothing allocated and gives back the caller's
+// orientation and callback.
+void RunAllocationFailures(Generic* t, int32_t perspective, const Format& f, bool region) {
+  for (unsigned k = 1;; ++k) {
+    TestBitmap b(23, 17, f);
+    b.FillPattern();
+    if (region) {
+      RECT r{3, 2, 19, 13};
+      ASSERT_EQ(PxSetRegionEllipse(b.get(), &r), STATUS_OK);
+    }
+    ASSERT_EQ(PxSetViewPerspective(b.get(), perspective), STATUS_OK);
+    const int32_t w = b->Width, h = b->Height;
+    ProgressRecorder progress;
+    LeakCheck leaks;
+    TrackedFailAllocation(k);
+    const int32_t status = t->CallInvoke(b.get());
+    const bool reached = !TrackedFailurePending();
+    TrackedFailAllocation(0);
+    SCOPED_TRACE(std::string(f.name) + " allocation " + std::to_string(k));
+    EXPECT_EQ(b->ViewPerspective, perspective);
+    EXPECT_EQ(b->Width, w);
+    EXPECT_EQ(b->Height, h);
+    EXPECT_TRUE(ProgressRecorder::IsInstalled(&progress));
+    EXPECT_EQ(leaks.NewBlocks(), "");
+    if (!reached) {
+      EXPECT_EQ(status, STATUS_OK);
+      break;
+    }
+    EXPECT_EQ(status, STATUS_NO_MEMORY);
+    if (k > 100000) FAIL() << "allocations never end";
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// A callback that says stop at its k-th call stops the effect with that answer, for every k.
+void RunCancellations(Generic* t, int32_t perspective, const Format& f, bool region) {
+  for (int k = 1;; ++k) {
+    TestBitmap b(23, 17, f);
+    b.FillPattern();
+    if (region) {
+      RECT r{3, 2, 19, 13};
+      ASSERT_EQ(PxSetRegionRect(b.get(), &r), STATUS_OK);
+    }
+    ASSERT_EQ(PxSetViewPerspective(b.get(), perspective), STATUS_OK);
+    LeakCheck leaks;
+    int32_t status;
+    int calls;
+    {
+      ProgressRecorder progress(k, 2);
+      status = t->CallInvoke(b.get());
+      calls = progress.calls();
+      EXPECT_TRUE(ProgressRecorder::IsInstalled(&progress));
+    }
+    SCOPED_TRACE(std::string(f.name) + " stop at step " + std::to_string(k));
+    EXPECT_EQ(b->ViewPerspective, perspective);
+    EXPECT_EQ(leaks.NewBlocks(), "");
+    if (calls < k) {
+      EXPECT_EQ(status, STATUS_OK);
+      EXPECT_GT(k, 1) << "the effect reports no progress at all";
+      break;
+    }
+    EXPECT_EQ(status, 2);
+    if (::testing::Test::HasFailure() || k > 100000) break;
+  }
+}
+
+TEST_P(Generic, AllocationFailuresEveryFormat) {
+  for (const Format& f : AllFormats()) RunAllocationFailures(this, 1, f, false);
+}
+
+TEST_P(Generic, AllocationFailuresTurnedAndWithRegion) {
+  RunAllocationFailures(this, 4, AllFormats()[3], true);
+  RunAllocationFailures(this, 6, AllFormats()[6], true);
+}
+
+TEST_P(Generic, CancelEveryStepEveryFormat) {
+  for (const Format& f : AllFormats()) RunCancellations(this, 1, f, false);
+}
+
+TEST_P(Generic, CancelTurnedAndWithRegion) {
+  RunCancellations(this, 6, AllFormats()[3], true);
+  RunCancellations(this, 4, AllFormats()[1], true);
+}
+
+TEST_P(Generic, EveryFormatAndSmallSizes) {
+  const struct {
+    int32_t w, h;
+  } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {31, 20}};
+  for (const Format& f : AllFormats()) {
+    for (auto s : sizes) {
+      for (int32_t perspective : {1, 6}) {
+        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(s.w) + "x" + std::to_string(s.h) +
+                     " perspective " + std::to_string(perspective));
+        TestBitmap b(s.w, s.h, f);
+        b.FillPattern();
+        ASSERT_EQ(PxSetViewPerspective(b.get(), perspective), STATUS_OK);
+        const int32_t w = b->Width, h = b->Height;
+        LeakCheck leaks;
+        EXPECT_EQ(Invoke(b.get()), STATUS_OK);
+        EXPECT_EQ(b->ViewPerspective, perspective);
+        EXPECT_EQ(b->Width, w);
+        EXPECT_EQ(b->Height, h);
+        EXPECT_EQ(leaks.NewBlocks(), "");
+      }
+    }
+  }
+}
+
+// Only pixels of the region may change, whatever the effect does inside it. The region is a
+// ring (an ellipse with a square hole) away from the edges, so a bounding-box-only write shows.
+TEST_P(Generic, RegionLimitsTheChange) {
+  for (const Format& f : {AllFormats()[0], AllFormats()[3], AllFormats()[7]}) {
+    for (int32_t perspective : {1, 6}) {
+      SCOPED_TRACE(std::string(f.name) + " perspective " + std::to_string(perspective));
+      TestBitmap b(40, 30, f);
+      b.FillPattern();
+      ASSERT_EQ(PxSetViewPerspective(b.get(), perspective), STATUS_OK);
+      const int32_t w = b->Width, h = b->Height;
+      std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const double ex = (x - w * 0.45) / (w * 0.3), ey = (y - h * 0.55) / (h * 0.3);
+          const bool hole = x >= w * 0.4 && x < w * 0.5 && y >= h * 0.5 && y < h * 0.6;
+          mask[static_cast<size_t>(y) * w + x] = (ex * ex + ey * ey <= 1.0 && !hole) ? 1 : 0;
+        }
+      ASSERT_EQ(PxSetRegionMask(b.get(), mask.data(), w), STATUS_OK);
+      const std::vector<uint8_t> before = b.Snapshot();
+      ASSERT_EQ(Invoke(b.get()), STATUS_OK);
+      const std::vector<uint8_t> after = b.Snapshot();
+      const int32_t bpp = b.BytesPerPixel();
+      int changedOutside = 0, changedInside = 0;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const size_t i = (static_cast<size_t>(y) * w + x) * bpp;
+          const bool same =
+              std::equal(before.begin() + i, before.begin() + i + bpp, after.begin() + i);
+          if (!same) (mask[static_cast<size_t>(y) * w + x] ? changedInside : changedOutside)++;
+        }
+      EXPECT_EQ(changedOutside, 0);
+      EXPECT_GT(changedInside, 0) << "the defaults should change something inside the region";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalog, Generic, ::testing::Range(0, PxEffectCount()), EffectName);
+
+}  // namespace
