@@ -43,8 +43,11 @@ extern "C" PXFX_API const PxEffectInfo* PXFX_CALL PxFindEffect(const char* name)
 extern "C" PXFX_API void PXFX_CALL PxDefaultValues(const PxEffectInfo* effect,
                                                    const BitmapRecord* bitmap,
                                                    PxParamValue* values) {
-  const int64_t w = bitmap ? bitmap->Width : 1000;
-  const int64_t h = bitmap ? bitmap->Height : 1000;
+  // Points are picture coordinates with rows counted from the top, as the effects see them once
+  // they have turned the bitmap upright: a transposed view swaps the two sizes.
+  const bool transposed = bitmap && bitmap->ViewPerspective >= 5 && bitmap->ViewPerspective <= 8;
+  const int64_t w = bitmap ? (transposed ? bitmap->Height : bitmap->Width) : 1000;
+  const int64_t h = bitmap ? (transposed ? bitmap->Width : bitmap->Height) : 1000;
   for (int32_t i = 0; i < effect->paramCount; ++i) {
     const PxParamInfo& p = effect->params[i];
     PxParamValue& v = values[i];

@@ -1,0 +1,155 @@
+// Display layer: regions. A region is kept in the stored layout of its bitmap (one mask byte per
+// stored pixel), so it follows every change of view without being re-laid; its bounds in the
+// current view are the stored bounds carried through the view map.
+#include "display/display.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/kernel.h"
+
+namespace {
+
+constexpr const char* kFile = "platform/display";
+
+// Header and mask share one tracked block, so a region is one allocation to fail or to free.
+PxRegion* NewRegion(int32_t storedWidth, int32_t storedHeight) {
+  const size_t maskBytes = static_cast<size_t>(storedWidth) * static_cast<size_t>(storedHeight);
+  auto* region = static_cast<PxRegion*>(AllocTracked(1, sizeof(PxRegion) + maskBytes, __LINE__, kFile));
+  if (!region) return nullptr;
+  region->storedWidth = storedWidth;
+  region->storedHeight = storedHeight;
+  region->storedBounds = RECT{0, 0, 0, 0};
+  region->mask = reinterpret_cast<uint8_t*>(region + 1);
+  FillBytes(region->mask, 0, maskBytes);
+  return region;
+}
+
+// View position of a stored pixel: the view map is a signed permutation, so its transpose
+// undoes it.
+POINT StoredToView(const ViewMap& map, int32_t column, int32_t row) {
+  const int32_t dc = column - map.cx, dr = row - map.cy;
+  return POINT{map.xx * dc + map.yx * dr, map.xy * dc + map.yy * dr};
+}
+
+RECT ViewBounds(const BitmapRecord* bitmap) {
+  const RECT& s = bitmap->Region->storedBounds;
+  if (s.left >= s.right || s.top >= s.bottom) return RECT{0, 0, 0, 0};
+  const ViewMap map = MakeViewMap(bitmap);
+  const POINT a = StoredToView(map, s.left, s.top);
+  const POINT b = StoredToView(map, s.right - 1, s.bottom - 1);
+  return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+}
+
+// Builds a region of the view pixels of `clip` (already inside the bitmap) for which `inside`
+// holds, and puts it in place of the bitmap's old one.
+template <class Inside>
+int32_t BuildRegion(BitmapRecord* bitmap, const RECT& clip, Inside inside) {
+  if (bitmap->StoredWidth < 0 || bitmap->StoredHeight < 0) return STATUS_BAD_BITMAP;
+  PxRegion* region = NewRegion(bitmap->StoredWidth, bitmap->StoredHeight);
+  if (!region) return STATUS_NO_MEMORY;
+  const ViewMap map = MakeViewMap(bitmap);
+  const int32_t sw = region->storedWidth;
+  RECT bounds{sw, region->storedHeight, 0, 0};
+  for (int32_t y = clip.top; y < clip.bottom; ++y) {
+    for (int32_t x = clip.left; x < clip.right; ++x) {
+      if (!inside(x, y)) continue;
+      const int32_t c = map.StoredColumn(x, y), r = map.StoredRow(x, y);
+      if (c < 0 || r < 0 || c >= sw || r >= region->storedHeight) continue;
+      region->mask[static_cast<size_t>(r) * static_cast<size_t>(sw) + static_cast<size_t>(c)] = 1;
+      bounds.left = std::min(bounds.left, c);
+      bounds.top = std::min(bounds.top, r);
+      bounds.right = std::max(bounds.right, c + 1);
+      bounds.bottom = std::max(bounds.bottom, r + 1);
+    }
+  }
+  region->storedBounds = bounds.left < bounds.right ? bounds : RECT{0, 0, 0, 0};
+  ReleaseRegion(bitmap->Region);
+  bitmap->Region = region;
+  return STATUS_OK;
+}
+
+RECT ClipToView(const BitmapRecord* bitmap, const RECT& rect) {
+  RECT r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, bitmap->Width),
+         std::min(rect.bottom, bitmap->Height)};
+  if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+}  // namespace
+
+int32_t BitmapHasRegion(const BitmapRecord* bitmap) { return bitmap && bitmap->Region ? 1 : 0; }
+
+int32_t GetRegionBounds(const BitmapRecord* bitmap, void* /*reserved*/, RECT* bounds) {
+  if (!bitmap) return STATUS_NULL_BITMAP;
+  if (!bounds) return STATUS_BAD_PARAMETER;
+  *bounds = bitmap->Region ? ViewBounds(bitmap) : RECT{0, 0, bitmap->Width, bitmap->Height};
+  return STATUS_OK;
+}
+
+int32_t GetEffectBounds(const BitmapRecord* bitmap, void* reserved, RECT* bounds) {
+  return GetRegionBounds(bitmap, reserved, bounds);
+}
+
+int32_t SetRegionFromRect(BitmapRecord* bitmap, void* /*reserved*/, const RECT* rect, int32_t /*mode*/) {
+  if (!bitmap) return STATUS_NULL_BITMAP;
+  if (!rect) return STATUS_BAD_PARAMETER;
+  return BuildRegion(bitmap, ClipToView(bitmap, *rect), [](int32_t, int32_t) { return true; });
+}
+
+int32_t SetRegionFromEllipse(BitmapRecord* bitmap, const RECT* bounds) {
+  if (!bitmap) return STATUS_NULL_BITMAP;
+  if (!bounds) return STATUS_BAD_PARAMETER;
+  const RECT e = *bounds;
+  // Centre and semi-axes of the inscribed ellipse; a pixel belongs when its centre does.
+  const double cx = (static_cast<double>(e.left) + e.right) / 2.0;
+  const double cy = (static_cast<double>(e.top) + e.bottom) / 2.0;
+  const double ax = (static_cast<double>(e.right) - e.left) / 2.0;
+  const double ay = (static_cast<double>(e.bottom) - e.top) / 2.0;
+  const bool degenerate = !(ax > 0.0 && ay > 0.0);
+  return BuildRegion(bitmap, ClipToView(bitmap, e), [=](int32_t x, int32_t y) {
+    if (degenerate) return false;
+    const double dx = (x + 0.5 - cx) / ax, dy = (y + 0.5 - cy) / ay;
+    return dx * dx + dy * dy <= 1.0;
+  });
+}
+
+int32_t SetRegionFromMask(BitmapRecord* bitmap, const uint8_t* mask, int32_t stride) {
+  if (!bitmap) return STATUS_NULL_BITMAP;
+  const int32_t w = std::max(bitmap->Width, 0), h = std::max(bitmap->Height, 0);
+  if (w > 0 && h > 0 && (!mask || stride < w)) return STATUS_BAD_PARAMETER;
+  return BuildRegion(bitmap, RECT{0, 0, w, h}, [=](int32_t x, int32_t y) {
+    return mask[static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x)] != 0;
+  });
+}
+
+int32_t RemoveRegion(BitmapRecord* bitmap) {
+  if (!bitmap) return STATUS_NULL_BITMAP;
+  ReleaseRegion(bitmap->Region);
+  bitmap->Region = nullptr;
+  return STATUS_OK;
+}
+
+bool RegionContains(const BitmapRecord* bitmap, int32_t x, int32_t y) {
+  if (!bitmap || !bitmap->Region) return true;
+  const PxRegion* region = bitmap->Region;
+  const ViewMap map = MakeViewMap(bitmap);
+  const int32_t c = map.StoredColumn(x, y), r = map.StoredRow(x, y);
+  // The mask may describe another stored size than the pixels (a resized bitmap): nothing
+  // outside the mask is inside.
+  if (c < 0 || r < 0 || c >= region->storedWidth || r >= region->storedHeight) return false;
+  if (x < 0 || y < 0 || x >= bitmap->Width || y >= bitmap->Height) return false;
+  return region->mask[static_cast<size_t>(r) * static_cast<size_t>(region->storedWidth) + static_cast<size_t>(c)] != 0;
+}
+
+PxRegion* DuplicateRegion(const PxRegion* region) {
+  if (!region) return nullptr;
+  PxRegion* copy = NewRegion(region->storedWidth, region->storedHeight);
+  if (!copy) return nullptr;
+  copy->storedBounds = region->storedBounds;
+  CopyBytes(copy->mask, region->mask,
+            static_cast<size_t>(region->storedWidth) * static_cast<size_t>(region->storedHeight));
+  return copy;
+}
+
+void ReleaseRegion(PxRegion* region) { FreeTracked(region, __LINE__, kFile); }

@@ -1,0 +1,401 @@
+// Image-utility layer: working rows over any stored format and orientation, write passes that
+// keep to the region, and the progress arithmetic that reports them to the host.
+//
+// A context keeps no pixel pointer and no copy of the bitmap's layout: every row operation reads
+// the record afresh, so two contexts on one bitmap see each other's writes and a bitmap that is
+// freed and refilled under an open context is still read correctly.
+#include "imageutil/imageutil.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "display/display.h"
+#include "kernel/kernel.h"
+
+struct RowAccess {
+  BitmapRecord* bitmap;
+  int32_t channels;  // working: 1 or 3
+  int32_t bits;      // working: 8 or 16
+  // The pass: P, F, Wr, Fr and D of the progress arithmetic, L the callback's last answer.
+  bool active;
+  bool masked;
+  PxStatusCallback callback;
+  void* userData;
+  uint32_t P, F, Wr, Fr, D;
+  int32_t L;
+};
+
+struct ProgressRecord {
+  PxStatusCallback callback;
+  void* userData;
+  int32_t last;
+};
+static_assert(sizeof(ProgressRecord) <= kProgressRecordBytes, "the progress record must fit its block");
+
+namespace {
+
+constexpr const char* kFile = "platform/imageutil";
+
+constexpr uint32_t kGray16 = 16;
+constexpr uint32_t kGray256 = 256;
+
+// How one stored pixel is laid out.
+struct StoredFormat {
+  int bytes;
+  bool gray;
+  int depth;  // 8, 12 or 16 bits per stored sample
+  bool rgb;   // colour samples stored red first (else blue first)
+};
+
+bool Describe(const BitmapRecord* bitmap, StoredFormat* format) {
+  const int32_t order = bitmap->ColorOrder;
+  const bool colourOrder = order == PX_ORDER_RGB || order == PX_ORDER_BGR;
+  switch (bitmap->BitsPerPixel) {
+    case 8: *format = {1, true, 8, false}; return true;
+    case 12: *format = {2, true, 12, false}; return order == PX_ORDER_GRAY;
+    case 16: *format = {2, true, 16, false}; return order == PX_ORDER_GRAY;
+    case 24: *format = {3, false, 8, order == PX_ORDER_RGB}; return colourOrder;
+    case 32: *format = {4, false, 8, order == PX_ORDER_RGB}; return colourOrder;
+    case 48: *format = {6, false, 16, order == PX_ORDER_RGB}; return colourOrder;
+    case 64: *format = {8, false, 16, order == PX_ORDER_RGB}; return colourOrder;
+    default: return false;
+  }
+}
+
+inline uint32_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline void Store16(uint8_t* p, uint32_t v) {
+  const auto s = static_cast<uint16_t>(v);
+  std::memcpy(p, &s, 2);
+}
+
+inline uint32_t GrayOf(uint32_t b, uint32_t g, uint32_t r) { return (2 * r + 5 * g + b + 4) >> 3; }
+
+inline uint32_t ToDepth(uint32_t v, int from, int to) {
+  if (from == to) return v;
+  return from == 8 ? v * 257 : v >> 8;
+}
+
+// A pixel as samples of 8 or 16 bits: s[0] alone for gray, else blue, green, red.
+struct Samples {
+  uint32_t s[3];
+  bool gray;
+  int bits;
+};
+
+inline Samples LoadStored(const StoredFormat& f, const uint8_t* p) {
+  Samples out{};
+  out.gray = f.gray;
+  if (f.gray) {
+    if (f.depth == 8) {
+      out.s[0] = p[0];
+      out.bits = 8;
+    } else {
+      const uint32_t v = Load16(p);
+      // A 12-bit level works as v x 16; larger stored values are not levels of that depth.
+      out.s[0] = f.depth == 12 ? (v > 4095 ? 4095u : v) << 4 : v;
+      out.bits = 16;
+    }
+    return out;
+  }
+  // s[] is blue, green, red whatever the stored order.
+  const int lo = f.rgb ? 2 : 0, hi = f.rgb ? 0 : 2;
+  if (f.depth == 8) {
+    out.s[lo] = p[0];
+    out.s[1] = p[1];
+    out.s[hi] = p[2];
+    out.bits = 8;
+  } else {
+    out.s[lo] = Load16(p);
+    out.s[1] = Load16(p + 2);
+    out.s[hi] = Load16(p + 4);
+    out.bits = 16;
+  }
+  return out;
+}
+
+// Stores samples into a stored pixel; an alpha sample after the colour is never touched.
+inline void StoreStored(const StoredFormat& f, uint8_t* p, const Samples& in) {
+  if (f.gray) {
+    const uint32_t level = in.gray ? in.s[0] : GrayOf(in.s[0], in.s[1], in.s[2]);
+    if (f.depth == 8) {
+      p[0] = static_cast<uint8_t>(ToDepth(level, in.bits, 8));
+    } else {
+      const uint32_t v = ToDepth(level, in.bits, 16);
+      Store16(p, f.depth == 12 ? v >> 4 : v);
+    }
+    return;
+  }
+  uint32_t b, g, r;
+  if (in.gray) {
+    b = g = r = in.s[0];
+  } else {
+    b = in.s[0];
+    g = in.s[1];
+    r = in.s[2];
+  }
+  const uint32_t first = f.rgb ? r : b, last = f.rgb ? b : r;
+  if (f.depth == 8) {
+    p[0] = static_cast<uint8_t>(ToDepth(first, in.bits, 8));
+    p[1] = static_cast<uint8_t>(ToDepth(g, in.bits, 8));
+    p[2] = static_cast<uint8_t>(ToDepth(last, in.bits, 8));
+  } else {
+    Store16(p, ToDepth(first, in.bits, 16));
+    Store16(p + 2, ToDepth(g, in.bits, 16));
+    Store16(p + 4, ToDepth(last, in.bits, 16));
+  }
+}
+
+inline void StoreWorking(uint8_t* w, int32_t channels, int32_t bits, const Samples& in) {
+  if (channels == 1) {
+    const uint32_t level = ToDepth(in.gray ? in.s[0] : GrayOf(in.s[0], in.s[1], in.s[2]), in.bits, bits);
+    if (bits == 8) w[0] = static_cast<uint8_t>(level);
+    else Store16(w, level);
+    return;
+  }
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t v = ToDepth(in.gray ? in.s[0] : in.s[c], in.bits, bits);
+    if (bits == 8) w[c] = static_cast<uint8_t>(v);
+    else Store16(w + 2 * c, v);
+  }
+}
+
+inline Samples LoadWorking(const uint8_t* w, int32_t channels, int32_t bits) {
+  Samples out{};
+  out.gray = channels == 1;
+  out.bits = bits;
+  for (int c = 0; c < channels; ++c) out.s[c] = bits == 8 ? w[c] : Load16(w + 2 * c);
+  return out;
+}
+
+// The working row is the stored row byte for byte: same depth, channels and sample order.
+bool IsNativeCopy(const StoredFormat& f, const RowAccess* ctx) {
+  if (f.gray) return ctx->channels == 1 && f.depth == ctx->bits;
+  return ctx->channels == 3 && !f.rgb && f.bytes == 3 * ctx->bits / 8;
+}
+
+bool ViewFitsStorage(const BitmapRecord* b) {
+  const bool turned = (b->ViewPerspective >= 5 && b->ViewPerspective <= 8) !=
+                      (b->StoredPerspective >= 5 && b->StoredPerspective <= 8);
+  return b->Width == (turned ? b->StoredHeight : b->StoredWidth) &&
+         b->Height == (turned ? b->StoredWidth : b->StoredHeight);
+}
+
+// Checks shared by ReadRow and WriteRow, in their order; fills in the stored format.
+int32_t PrepareRow(const RowAccess* ctx, const void* buffer, int32_t y, StoredFormat* format) {
+  if (!ctx || !buffer) return STATUS_BAD_PARAMETER;
+  const BitmapRecord* bitmap = ctx->bitmap;
+  if (!(bitmap->Flags & PX_BITMAP_ALLOCATED) || !bitmap->Pixels) return STATUS_BAD_BITMAP;
+  if (!Describe(bitmap, format)) return STATUS_UNSUPPORTED_FORMAT;
+  // A view larger than the stored rows (a record edited by hand) would address memory past them.
+  if (!ViewFitsStorage(bitmap)) return STATUS_BAD_BITMAP;
+  if (y < 0 || y >= bitmap->Height) return STATUS_OUT_OF_RANGE;
+  return STATUS_OK;
+}
+
+void StartPass(RowAccess* ctx, int64_t steps, int32_t firstPercent, int32_t lastPercent, bool masked) {
+  CurrentStatusCallback(&ctx->callback, &ctx->userData);
+  const uint32_t r = steps <= 0 ? 0u
+                     : steps > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                                    : static_cast<uint32_t>(steps);
+  const uint32_t span = static_cast<uint32_t>(lastPercent) - static_cast<uint32_t>(firstPercent);
+  ctx->P = static_cast<uint32_t>(firstPercent);
+  ctx->F = 0;
+  ctx->Wr = r ? span / r : 0;
+  ctx->Fr = r ? span % r : 0;
+  ctx->D = r;
+  ctx->L = STATUS_OK;
+  ctx->active = true;
+  ctx->masked = masked;
+}
+
+int64_t RegionHeight(const BitmapRecord* bitmap) {
+  RECT bounds{0, 0, bitmap->Width, bitmap->Height};
+  GetRegionBounds(bitmap, nullptr, &bounds);
+  return static_cast<int64_t>(bounds.bottom) - bounds.top;
+}
+
+}  // namespace
+
+int32_t OpenRowAccess(BitmapRecord* bitmap, RowAccess** context, uint32_t flags) {
+  if (!context) return STATUS_BAD_PARAMETER;
+  *context = nullptr;
+  if (!bitmap || !(bitmap->Flags & PX_BITMAP_ALLOCATED) || !bitmap->Pixels) return STATUS_BAD_BITMAP;
+  StoredFormat format;
+  if (!Describe(bitmap, &format)) return STATUS_UNSUPPORTED_FORMAT;
+  void* block = AllocTracked(1, sizeof(RowAccess), __LINE__, kFile);
+  if (!block) return STATUS_NO_MEMORY;
+  auto* ctx = new (block) RowAccess{};
+  ctx->bitmap = bitmap;
+  if (flags & kGray256) {
+    ctx->channels = 1;
+    ctx->bits = 16;
+  } else if (flags & kGray16) {
+    ctx->channels = 1;
+    ctx->bits = 8;
+  } else {
+    ctx->channels = format.gray ? 1 : 3;
+    ctx->bits = format.depth == 8 ? 8 : 16;
+  }
+  ctx->L = STATUS_OK;
+  *context = ctx;
+  return STATUS_OK;
+}
+
+int32_t RowChannels(const RowAccess* context) { return context ? context->channels : 0; }
+
+int32_t RowBitsPerChannel(const RowAccess* context) { return context ? context->bits : 0; }
+
+int32_t RowBytes(const RowAccess* context) {
+  if (!context) return 0;
+  const int64_t width = context->bitmap->Width > 0 ? context->bitmap->Width : 0;
+  const int64_t bytes = width * context->channels * (context->bits / 8);
+  return bytes > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                     : static_cast<int32_t>(bytes);
+}
+
+void* AllocRowBuffer(RowAccess* context) {
+  if (!context) return nullptr;
+  // Four pixels of slack: kernels that touch one column past the row end stay inside the block.
+  const size_t bytes = static_cast<size_t>(RowBytes(context)) +
+                       4u * static_cast<size_t>(context->channels) * static_cast<size_t>(context->bits / 8);
+  void* buffer = AllocTracked(1, bytes, __LINE__, kFile);
+  if (buffer) FillBytes(buffer, 0, bytes);
+  return buffer;
+}
+
+int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t /*reserved1*/, int32_t /*reserved2*/) {
+  StoredFormat f;
+  const int32_t status = PrepareRow(context, buffer, y, &f);
+  if (status != STATUS_OK) return status;
+  const BitmapRecord* bitmap = context->bitmap;
+  const int32_t width = bitmap->Width;
+  if (width <= 0) return STATUS_OK;
+  const ViewMap map = MakeViewMap(bitmap);
+  const uint8_t* p = ViewPixel(bitmap, map, 0, y);
+  const ptrdiff_t step = ViewPixelStep(bitmap, map);
+  auto* w = static_cast<uint8_t*>(buffer);
+  if (step == f.bytes && IsNativeCopy(f, context)) {
+    std::memcpy(w, p, static_cast<size_t>(width) * static_cast<size_t>(f.bytes));
+    return STATUS_OK;
+  }
+  const int32_t channels = context->channels, bits = context->bits;
+  const int pixelBytes = channels * bits / 8;
+  // Pixels are addressed from the row start each time: a view running backwards through memory
+  // must not step a pointer past the start of the block.
+  for (int32_t x = 0; x < width; ++x, w += pixelBytes) StoreWorking(w, channels, bits, LoadStored(f, p + x * step));
+  return STATUS_OK;
+}
+
+int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t /*reserved1*/, int32_t /*reserved2*/) {
+  StoredFormat f;
+  const int32_t status = PrepareRow(context, buffer, y, &f);
+  if (status != STATUS_OK) return status;
+  const BitmapRecord* bitmap = context->bitmap;
+  const int32_t width = bitmap->Width;
+  const PxRegion* region = context->active && context->masked ? bitmap->Region : nullptr;
+  if (width > 0) {
+    const ViewMap map = MakeViewMap(bitmap);
+    uint8_t* p = ViewPixel(bitmap, map, 0, y);
+    const ptrdiff_t step = ViewPixelStep(bitmap, map);
+    const auto* w = static_cast<const uint8_t*>(buffer);
+    if (!region && step == f.bytes && IsNativeCopy(f, context)) {
+      std::memcpy(p, w, static_cast<size_t>(width) * static_cast<size_t>(f.bytes));
+    } else {
+      const int32_t channels = context->channels, bits = context->bits;
+      const int pixelBytes = channels * bits / 8;
+      for (int32_t x = 0; x < width; ++x, w += pixelBytes) {
+        if (region) {
+          const int32_t c = map.StoredColumn(x, y), r = map.StoredRow(x, y);
+          if (c < 0 || r < 0 || c >= region->storedWidth || r >= region->storedHeight ||
+              !region->mask[static_cast<size_t>(r) * static_cast<size_t>(region->storedWidth) + static_cast<size_t>(c)])
+            continue;
+        }
+        StoreStored(f, p + x * step, LoadWorking(w, channels, bits));
+      }
+    }
+  }
+  if (!context->active) return STATUS_OK;
+  return AdvancePassProgress(context, 1);
+}
+
+int32_t BeginPass(RowAccess* context) { return BeginPassRange(context, 0, 100); }
+
+int32_t BeginRegionPass(RowAccess* context) { return BeginRegionPassRange(context, 0, 100); }
+
+int32_t BeginPassRange(RowAccess* context, int32_t firstPercent, int32_t lastPercent) {
+  if (!context) return STATUS_BAD_PARAMETER;
+  StartPass(context, context->bitmap->Height, firstPercent, lastPercent, false);
+  return STATUS_OK;
+}
+
+int32_t BeginRegionPassRange(RowAccess* context, int32_t firstPercent, int32_t lastPercent) {
+  if (!context) return STATUS_BAD_PARAMETER;
+  const BitmapRecord* bitmap = context->bitmap;
+  StartPass(context, RegionHeight(bitmap), firstPercent, lastPercent, BitmapHasRegion(bitmap) != 0);
+  return STATUS_OK;
+}
+
+int32_t BeginRowRangePass(RowAccess* context, int32_t firstPercent, int32_t lastPercent, const RECT* rect) {
+  if (!context || !rect) return STATUS_BAD_PARAMETER;
+  // The rectangle only counts steps; the region still guards the pixels.
+  StartPass(context, static_cast<int64_t>(rect->bottom) - rect->top, firstPercent, lastPercent,
+            BitmapHasRegion(context->bitmap) != 0);
+  return STATUS_OK;
+}
+
+int32_t BeginRectPass(RowAccess* context, const RECT* rect) {
+  return BeginRowRangePass(context, 0, 100, rect);
+}
+
+int32_t AdvancePassProgress(RowAccess* context, uint32_t k) {
+  if (!context || !context->active) return STATUS_OK;
+  if (!context->callback) return context->L;
+  // A pass of no steps has no progress to report (and no denominator to divide by).
+  if (context->D == 0) return context->L;
+  context->P += k * context->Wr;
+  context->F += k * context->Fr;
+  if (context->F >= context->D) {
+    context->P += context->F / context->D;
+    context->F %= context->D;
+    context->L = context->callback(static_cast<int32_t>(context->P), context->userData);
+    return context->L;
+  }
+  if (context->Wr != 0) context->L = context->callback(static_cast<int32_t>(context->P), context->userData);
+  return context->L;
+}
+
+int32_t CloseRowAccess(RowAccess* context) {
+  FreeTracked(context, __LINE__, kFile);
+  return STATUS_OK;
+}
+
+int32_t CompleteUnchanged() {
+  PxStatusCallback callback = nullptr;
+  void* userData = nullptr;
+  CurrentStatusCallback(&callback, &userData);
+  return callback ? callback(100, userData) : STATUS_OK;
+}
+
+int32_t BeginProgress(void* record) {
+  if (!record) return STATUS_BAD_PARAMETER;
+  ProgressRecord progress{};
+  CurrentStatusCallback(&progress.callback, &progress.userData);
+  progress.last = -1;
+  std::memcpy(record, &progress, sizeof progress);
+  return STATUS_OK;
+}
+
+int32_t ReportPercent(void* record, int32_t percent) {
+  if (!record) return STATUS_BAD_PARAMETER;
+  ProgressRecord progress;
+  std::memcpy(&progress, record, sizeof progress);
+  if (percent == progress.last) return STATUS_OK;
+  progress.last = percent;
+  std::memcpy(record, &progress, sizeof progress);
+  return progress.callback ? progress.callback(percent, progress.userData) : STATUS_OK;
+}

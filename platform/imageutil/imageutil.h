@@ -1,0 +1,55 @@
+// Image-utility layer: working-row access to a bitmap, write passes limited to its region, and
+// progress reported to the host's status callback.
+//
+// Working rows: 1 channel (gray) or 3 channels stored blue, green, red, of 8 bits (uint8_t) or
+// 16 bits (uint16_t). Formats: 8 gray -> 1 x 8; 12 gray -> 1 x 16 (a level v works as v x 16);
+// 16 gray -> 1 x 16; 24 and 32 -> 3 x 8 (alpha kept as stored); 48 and 64 -> 3 x 16 (alpha
+// kept). Access flag +16 delivers one 8-bit gray sample per pixel, +256 one 16-bit gray sample
+// (gray = (2R + 5G + B + 4) >> 3; a gray write sets every channel); +128 changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "pxfx/types.h"
+
+struct RowAccess;
+
+int32_t OpenRowAccess(BitmapRecord* bitmap, RowAccess** context, uint32_t flags);
+int32_t RowChannels(const RowAccess* context);
+int32_t RowBitsPerChannel(const RowAccess* context);
+int32_t RowBytes(const RowAccess* context);
+// One working row plus 4 pixels of slack, or null; release with FreeTracked.
+void* AllocRowBuffer(RowAccess* context);
+
+// Row y of the current view into `buffer` in working format; 1, or STATUS_OUT_OF_RANGE for a row
+// outside the bitmap.
+int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t reserved1,
+                int32_t reserved2);
+// Stores the buffer as row y (only region pixels during a region pass) and advances the pass by
+// one row: the result is the host callback's answer, 1 when there is none or no pass runs.
+int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t reserved1,
+                 int32_t reserved2);
+
+int32_t BeginPass(RowAccess* context);
+int32_t BeginRegionPass(RowAccess* context);
+int32_t BeginPassRange(RowAccess* context, int32_t firstPercent, int32_t lastPercent);
+int32_t BeginRegionPassRange(RowAccess* context, int32_t firstPercent, int32_t lastPercent);
+// Progress over the rows of `rect` (top to bottom); the rectangle never limits the writes.
+int32_t BeginRowRangePass(RowAccess* context, int32_t firstPercent, int32_t lastPercent,
+                          const RECT* rect);
+int32_t BeginRectPass(RowAccess* context, const RECT* rect);
+// A step of the current pass as if k rows had been written; the callback's answer.
+int32_t AdvancePassProgress(RowAccess* context, uint32_t k);
+
+int32_t CloseRowAccess(RowAccess* context);
+
+// Stands for a pass when the parameters leave the image unchanged: reports 100 percent and gives
+// the callback's answer (1 without a callback).
+int32_t CompleteUnchanged();
+
+// A 32-byte progress record for effects that report percentages themselves.
+struct ProgressRecord;
+constexpr int kProgressRecordBytes = 32;
+int32_t BeginProgress(void* record);
+// Reports `percent` to the callback captured by BeginProgress and gives its answer (1 without).
+int32_t ReportPercent(void* record, int32_t percent);

@@ -1,0 +1,95 @@
+// Kernel layer: bitmap storage and formats, tracked memory, row orientation, the status callback
+// and whole-bitmap operations. The effects use it only through these names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pxfx/types.h"
+
+// ---- tracked memory ------------------------------------------------------------------------
+
+// A block of count x size bytes, not cleared, or null. A product that does not fit in size_t is a
+// failed allocation, never a small block. A zero-byte request gives a valid block of its own that
+// must be freed like any other.
+void* AllocTracked(size_t count, size_t size, int line, const char* file);
+// The same with the arguments the other way round (size, count).
+void* AllocTrackedBlock(size_t size, size_t count, int line, const char* file);
+// Releases a block of AllocTracked, AllocTrackedBlock or AllocRowBuffer; null does nothing.
+void FreeTracked(void* block, int line, const char* file);
+
+void FillBytes(void* destination, int value, size_t size);
+void CopyBytes(void* destination, const void* source, size_t size);
+
+struct TrackedBlockInfo {
+  const void* block;
+  size_t size;
+  int line;
+  const char* file;
+};
+
+size_t TrackedLiveCount();
+size_t TrackedLiveBytes();
+size_t TrackedPeakBytes();
+void TrackedResetPeak();
+std::vector<TrackedBlockInfo> TrackedLiveBlocks();
+void TrackedSetLimit(size_t bytes);  // 0: no limit
+// Fault injection: the k-th allocation from now fails (k >= 1); 0 cancels a pending failure.
+void TrackedFailAllocation(unsigned k);
+// True while an injected failure has not been reached yet.
+bool TrackedFailurePending();
+
+// ---- bitmaps -------------------------------------------------------------------------------
+
+// In place (destination null, flags 0): presents the bitmap's rows in `perspective` (1..8) with
+// the picture unchanged; 5..8 exchange Width and Height. size is 176, 0 or the record's
+// StructSize. With a destination record and flags 7: makes an independent copy of the bitmap in
+// the destination, presented in `perspective`.
+int32_t ChangeViewPerspective(BitmapRecord* destination, BitmapRecord* bitmap, uint32_t size,
+                              int32_t perspective, uint32_t flags);
+
+int32_t IsGrayscaleBitmap(const BitmapRecord* bitmap);
+
+// Installs the pair and gives back the previous one; either out pointer may be null.
+void SwapStatusCallback(PxStatusCallback callback, void* userData, PxStatusCallback* oldCallback,
+                        void** oldUserData);
+// The installed pair, for the pass machinery.
+void CurrentStatusCallback(PxStatusCallback* callback, void** userData);
+
+int32_t NotifyBitmapChanged(BitmapRecord* bitmap);
+
+// The destination becomes an independent allocated copy of the source, region included.
+int32_t CopyBitmap(BitmapRecord* destination, const BitmapRecord* source, uint32_t size);
+// Releases pixel data and region; the record stays, with Flags bit 0 clear.
+int32_t FreeBitmap(BitmapRecord* bitmap);
+// Fills an empty record (no pixels yet) of width x height at bitsPerPixel, rows top-down.
+int32_t InitBitmap(BitmapRecord* bitmap, uint32_t size, int32_t width, int32_t height,
+                   int32_t bitsPerPixel);
+// Gives an initialised record zeroed pixel data.
+int32_t AllocBitmapData(BitmapRecord* bitmap, int32_t kind);
+// Paints every pixel with one colour, converted to the stored format.
+int32_t FillBitmap(BitmapRecord* bitmap, COLORREF color);
+int32_t CreateBitmap(BitmapRecord* bitmap, uint32_t size, int32_t kind, int32_t width,
+                     int32_t height, int32_t bitsPerPixel, int32_t colorOrder,
+                     const void* palette, int32_t viewPerspective, int32_t reserved1,
+                     int32_t reserved2);
+
+// ---- layout, for the display and image-utility layers ---------------------------------------
+
+// Bytes one stored pixel takes (1, 2, 3, 4, 6 or 8); 0 for a format the kernel does not hold.
+int BytesPerStoredPixel(int32_t bitsPerPixel);
+
+// Where view pixel (x, y) lies in storage: stored column = cx + x * xx + y * xy, stored row =
+// cy + x * yx + y * yy. The same map addresses the region mask, which has the stored layout.
+struct ViewMap {
+  int32_t cx, xx, xy;
+  int32_t cy, yx, yy;
+  int32_t StoredColumn(int32_t x, int32_t y) const { return cx + x * xx + y * xy; }
+  int32_t StoredRow(int32_t x, int32_t y) const { return cy + x * yx + y * yy; }
+};
+ViewMap MakeViewMap(const BitmapRecord* bitmap);
+
+// Address of view pixel (x, y) and the byte step from one view pixel to the next along its row.
+uint8_t* ViewPixel(const BitmapRecord* bitmap, const ViewMap& map, int32_t x, int32_t y);
+ptrdiff_t ViewPixelStep(const BitmapRecord* bitmap, const ViewMap& map);
