@@ -160,6 +160,24 @@ TEST_P(Generic, CancelTurnedAndWithRegion) {
   RunCancellations(this, 4, AllFormats()[1], true);
 }
 
+// Effects whose defaults cannot fit a tiny rectangle, and what they answer there instead.
+struct TinyRefusal {
+  const char* effect;
+  int32_t minWidth, minHeight;  // below either, the defaults are refused
+  int32_t status;
+  const char* why;
+};
+constexpr TinyRefusal kTinyRefusals[] = {
+    {"glass-effect", 10, 10, STATUS_BAD_PARAMETER,
+     "its 5 x 5 default cells need cells of at least 2 pixels; smaller ones are refused"},
+};
+
+const TinyRefusal* RefusalFor(const char* effect, int32_t w, int32_t h) {
+  for (const TinyRefusal& r : kTinyRefusals)
+    if (std::string(r.effect) == effect && (w < r.minWidth || h < r.minHeight)) return &r;
+  return nullptr;
+}
+
 TEST_P(Generic, EveryFormatAndSmallSizes) {
   const struct {
     int32_t w, h;
@@ -174,7 +192,14 @@ TEST_P(Generic, EveryFormatAndSmallSizes) {
         ASSERT_EQ(PxSetViewPerspective(b.get(), perspective), STATUS_OK);
         const int32_t w = b->Width, h = b->Height;
         LeakCheck leaks;
-        EXPECT_EQ(Invoke(b.get()), STATUS_OK);
+        const std::vector<uint8_t> before = b.Snapshot();
+        const int32_t uw = perspective >= 5 ? h : w, uh = perspective >= 5 ? w : h;
+        if (const TinyRefusal* refusal = RefusalFor(effect().name, uw, uh)) {
+          EXPECT_EQ(Invoke(b.get()), refusal->status) << refusal->why;
+          EXPECT_EQ(b.Snapshot(), before);
+        } else {
+          EXPECT_EQ(Invoke(b.get()), STATUS_OK);
+        }
         EXPECT_EQ(b->ViewPerspective, perspective);
         EXPECT_EQ(b->Width, w);
         EXPECT_EQ(b->Height, h);

@@ -1,0 +1,346 @@
+// Spherize: the inside of the ellipse inscribed in the processed rectangle is mapped onto a
+// sphere about a centre point. A positive amount (hundredths, up to 500) bulges the picture out
+// of the centre by an arc-sine law, a negative one pinches it by a sine law; pixels outside the
+// ellipse keep their values, and a source point off the rectangle takes the fill colour, the
+// nearest edge pixel or nothing (fill modes 0, 1, 2). A degenerate ellipse (a rectangle at most
+// two pixels across, where the radius at the centre is 0) leaves its centre pixel unchanged.
+//
+// This file also holds the bilinear samplers every geometric effect uses and the row-window
+// worker shared by the effects whose sources lie within a few rows of their target: the worker
+// keeps only a window of rows about the current one when the largest vertical displacement is
+// small, and the whole rectangle otherwise.
+#include "Common/Sphere.h"
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+#include "pxfx/effects.h"
+
+namespace pxfx {
+namespace {
+
+constexpr const char* kFile = "Common/Sphere";
+
+constexpr double kHalfPi = 1.57079632675;
+
+// Coordinates beyond this are clamped before truncation: the sampler's own row and column
+// limits give the same pixels for any larger value, and the conversion stays defined for
+// infinities, NaN (taken as the low end) and values past the integer range.
+constexpr double kCoordinateLimit = 1.0e18;
+
+inline double LimitCoordinate(double v) {
+  if (!(v >= -kCoordinateLimit)) return -kCoordinateLimit;
+  if (v > kCoordinateLimit) return kCoordinateLimit;
+  return v;
+}
+
+// The window's ring and view hold byte pointers whatever the depth.
+template <class T, class Rows>
+inline const T* RowOf(Rows rows, int64_t i) {
+  if constexpr (std::is_same_v<Rows, uint8_t* const*> && !std::is_same_v<T, uint8_t>)
+    return reinterpret_cast<const T*>(rows[i]);
+  else
+    return rows[i];
+}
+
+template <class T, class Rows>
+void Bilinear(Rows rows, int32_t n, int32_t w, int32_t c, T* out, double x, double y) {
+  constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
+  x = LimitCoordinate(x);
+  y = LimitCoordinate(y);
+  const int64_t ix = static_cast<int64_t>(x);
+  const int64_t iy = static_cast<int64_t>(y);
+  const double fx = x - static_cast<double>(ix);
+  const double fy = y - static_cast<double>(iy);
+  int64_t r0, r1, c0, c1;
+  if (iy + 1 <= 0) {
+    r0 = r1 = 0;
+  } else if (iy + 1 >= n) {
+    r0 = r1 = n - 1;
+  } else {
+    r0 = iy;
+    r1 = iy + 1;
+  }
+  if (ix + 1 >= w) {
+    c0 = c1 = w - 1;
+  } else if (ix + 1 <= 0) {
+    c0 = c1 = 0;
+  } else {
+    c0 = ix;
+    c1 = ix + 1;
+  }
+  const T* row0 = RowOf<T>(rows, r0);
+  const T* row1 = RowOf<T>(rows, r1);
+  const int32_t samples = c == 1 ? 1 : 3;
+  for (int32_t s = 0; s < samples; ++s) {
+    const int32_t p00 = row0[c0 * c + s];
+    const int32_t p01 = row0[c1 * c + s];
+    const int32_t p10 = row1[c0 * c + s];
+    const int32_t p11 = row1[c1 * c + s];
+    const double v =
+        ((p01 - p00) * fx + p00) + (p10 - p00) * fy + (p11 - p10 - p01 + p00) * fx * fy;
+    double t = std::trunc(v);
+    if (t < 0.0) t = 0.0;
+    if (t > kMax) t = kMax;
+    out[s] = static_cast<T>(t);
+  }
+}
+
+// ---- spherize -------------------------------------------------------------------------------
+
+struct SpherizeState {
+  SpherizeArgs args;
+  double k = 0.0;
+  double hw2 = 0.0, hh2 = 0.0;
+  RadialFill fill{};
+};
+
+int32_t SpherizePrepare(void* user, const RowWindowFrame& f, int64_t* windowRows) {
+  auto* s = static_cast<SpherizeState*>(user);
+  const int32_t hw = (f.rect.right - f.rect.left - 1) / 2;
+  const int32_t hh = (f.rect.bottom - f.rect.top - 1) / 2;
+  s->hw2 = static_cast<double>(hw) * hw;
+  s->hh2 = static_cast<double>(hh) * hh;
+  s->k = std::abs(s->args.amount) / 100.0;
+  *windowRows = SphereWindowRows(f.rect, s->k);
+  return STATUS_OK;
+}
+
+template <class T>
+void SpherizeRowT(const SpherizeState& s, const RowWindowFrame& f, const RowWindowRow& row) {
+  const bool bulge = s.args.amount > 0;
+  RadialRemapRow<T>(f, row, s.fill, [&](int32_t dx, int32_t dy, double* rho, double* theta) {
+    const double r = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    const double t = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
+    const double sn = std::sin(t);
+    const double cs = std::cos(t);
+    const double R = std::sqrt(s.hh2 * sn * sn + s.hw2 * cs * cs);
+    if (r > R) return RadialStep::Keep;
+    // Only the centre of a degenerate ellipse gets here with R = 0, where r / R is 0 / 0.
+    if (!(R > 0.0)) return RadialStep::Keep;
+    *theta = t;
+    if (bulge) {
+      *rho = r + s.k * (R * std::asin(r / R) / kHalfPi - r);
+      return RadialStep::MoveGuarded;
+    }
+    *rho = r + s.k * (R * std::sin(kHalfPi * r / R) - r);
+    return RadialStep::Move;
+  });
+}
+
+void SpherizeRow(void* user, const RowWindowFrame& f, const RowWindowRow& row) {
+  const auto& s = *static_cast<const SpherizeState*>(user);
+  if (f.bits == 16)
+    SpherizeRowT<uint16_t>(s, f, row);
+  else
+    SpherizeRowT<uint8_t>(s, f, row);
+}
+
+}  // namespace
+
+// ---- samplers -------------------------------------------------------------------------------
+
+void Sample8(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint8_t* out, double x,
+             double y) {
+  Bilinear<uint8_t>(rows, n, w, c, out, x, y);
+}
+
+void Sample16(uint16_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* out, double x,
+              double y) {
+  Bilinear<uint16_t>(rows, n, w, c, out, x, y);
+}
+
+void Sample16(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* out, double x,
+              double y) {
+  Bilinear<uint16_t>(rows, n, w, c, out, x, y);
+}
+
+// ---- the row-window worker ------------------------------------------------------------------
+
+int64_t SphereWindowRows(const RECT& rect, double k) {
+  const int32_t hw = (rect.right - rect.left - 1) / 2;
+  const int32_t hh = (rect.bottom - rect.top - 1) / 2;
+  const double reach =
+      0.44 * k * std::sqrt(static_cast<double>(hw) * hw + static_cast<double>(hh) * hh);
+  const int64_t rows = static_cast<int64_t>(rect.bottom) - rect.top;
+  return reach >= static_cast<double>(rows) ? rows : 3 + static_cast<int64_t>(reach);
+}
+
+int32_t RunRowWindow(BitmapRecord* bitmap, const RowWindowJob& job) {
+  if (!job.prepare || !job.row) return STATUS_BAD_PARAMETER;
+  if (job.testBitmap && (!bitmap || !IsAllocated(bitmap))) return STATUS_BAD_BITMAP;
+  const char* file = job.file ? job.file : kFile;
+
+  RowAccessGuard access;
+  int32_t status = access.Open(bitmap, 2);
+  if (status != STATUS_OK) return status;
+
+  RowWindowFrame f{};
+  f.ctx = access;
+  f.bits = RowBitsPerChannel(access);
+  f.channels = RowChannels(access);
+  f.rowBytes = RowBytes(access);
+  f.width = bitmap->Width;
+  f.height = bitmap->Height;
+  f.rect = RegionRect(bitmap);
+  const int32_t top = f.rect.top;
+  const int32_t bottom = f.rect.bottom;
+  const int32_t rows = bottom - top;
+
+  int64_t window = 1;
+  status = job.prepare(job.user, f, &window);
+  if (status != STATUS_OK) return status;
+  // Every export refuses an empty rectangle before it gets here.
+  if (rows <= 0 || f.rect.right <= f.rect.left) return STATUS_OK;
+
+  if (window < 1) window = 1;
+  if (job.limitToRect && window > rows) window = rows;
+  bool full = job.limitToRect && window == rows;
+  if (job.mode == WindowMode::Full) {
+    window = rows;
+    full = true;
+  } else if (job.mode == WindowMode::Sliding) {
+    full = false;
+  }
+  const int64_t half = window / 2;
+  const int64_t ringRows = full ? rows : 2 * half + 1;
+  // Only a window without the rectangle's limit can get here; no allocation could hold it.
+  if (ringRows > INT32_MAX / 2) return STATUS_NO_MEMORY;
+  const int32_t ringSize = static_cast<int32_t>(ringRows);
+
+  const size_t bytes = static_cast<size_t>(f.rowBytes) +
+                       4u * static_cast<size_t>(f.channels) * static_cast<size_t>(f.bits / 8);
+  TrackedRows ring(file);
+  if (!ring.Alloc(static_cast<size_t>(ringSize), bytes, __LINE__)) return STATUS_NO_MEMORY;
+  Tracked<uint8_t*> view(file);
+  if (!view.Alloc(static_cast<size_t>(ringSize), __LINE__)) return STATUS_NO_MEMORY;
+  FillBytes(view, 0, static_cast<size_t>(ringSize) * sizeof(uint8_t*));
+  Tracked<uint8_t> out(file);
+  if (job.trackedOutputRow) {
+    if (!out.Alloc(bytes, __LINE__)) return STATUS_NO_MEMORY;
+    FillBytes(out, 0, bytes);
+  } else {
+    if (!out.Adopt(AllocRowBuffer(access), __LINE__)) return STATUS_NO_MEMORY;
+    FillBytes(out, 0, static_cast<size_t>(f.rowBytes));
+  }
+
+  status = BitmapHasRegion(bitmap) ? BeginRegionPass(access) : BeginPass(access);
+  if (status != STATUS_OK) return status;
+
+  RowWindowRow row{};
+  row.viewRows = ringSize;
+  row.out = out;
+  row.full = full;
+
+  if (full) {
+    for (int32_t i = 0; i < rows; ++i) {
+      status = ReadRow(access, ring[i], top + i, 0, 0);
+      if (status != STATUS_OK) return status;
+    }
+    row.view = ring.get();
+    for (int32_t y = top; y < bottom; ++y) {
+      status = ReadRow(access, out, y, 0, 0);
+      if (status != STATUS_OK) return status;
+      row.rowIndex = y - top;
+      row.y = y;
+      job.row(job.user, f, row);
+      status = WriteRow(access, out, y, 0, 0);
+      if (status != STATUS_OK) return status;
+    }
+    return STATUS_OK;
+  }
+
+  // Sliding: row `next` is read half a window ahead of the row written, so every source row is
+  // read before its own row is written back.
+  const int64_t lowest = job.clampToTop ? top : 0;
+  const int64_t highest = f.height - 1;
+  row.view = view.get();
+  row.rowIndex = static_cast<int32_t>(half);
+  int64_t next = top - half;
+  int32_t y = top;
+  int32_t fill = 0;
+  int32_t oldest = 0;
+  while (y < bottom) {
+    int64_t source = next;
+    if (source < lowest) source = lowest;
+    if (source > highest) source = highest;
+    status = ReadRow(access, ring[fill], static_cast<int32_t>(source), 0, 0);
+    if (status != STATUS_OK) return status;
+    if (++fill == ringSize) fill = 0;
+    ++next;
+    if (next >= top + half + 1) {
+      status = ReadRow(access, out, y, 0, 0);
+      if (status != STATUS_OK) return status;
+      RotateRows(ringSize, oldest, ring.get(), view);
+      row.y = y;
+      job.row(job.user, f, row);
+      status = WriteRow(access, out, y, 0, 0);
+      if (status != STATUS_OK) return status;
+      ++y;
+      if (++oldest == ringSize) oldest = 0;
+    }
+  }
+  return STATUS_OK;
+}
+
+// ---- spherize worker ------------------------------------------------------------------------
+
+int32_t SpherizeWorker(BitmapRecord* bitmap, const SpherizeArgs& args, WindowMode mode) {
+  SpherizeState state;
+  state.args = args;
+  state.fill.cx = args.center.x;
+  state.fill.cy = args.center.y;
+  state.fill.fillMode = args.fillMode;
+  state.fill.noPassThrough = args.noPassThrough;
+  state.fill.r = args.color.r;
+  state.fill.g = args.color.g;
+  state.fill.b = args.color.b;
+
+  RowWindowJob job;
+  job.file = kFile;
+  job.user = &state;
+  job.prepare = SpherizePrepare;
+  job.row = SpherizeRow;
+  job.testBitmap = true;
+  job.trackedOutputRow = true;
+  job.mode = mode;
+  return RunRowWindow(bitmap, job);
+}
+
+}  // namespace pxfx
+
+// ---- export ---------------------------------------------------------------------------------
+
+using namespace pxfx;
+
+extern "C" PXFX_API int32_t PXFX_CALL Px_SpherizeBitmap(BitmapRecord* bitmap, int32_t amount,
+                                                        POINT center, COLORREF color,
+                                                        uint32_t flags) {
+  if (!bitmap || !IsAllocated(bitmap)) return STATUS_BAD_BITMAP;
+  if (HasBadStructSize(bitmap)) return STATUS_BAD_STRUCT_SIZE;
+  if (IsGray32(bitmap)) return STATUS_UNSUPPORTED_FORMAT;
+  if (HasRefusedStorage(bitmap)) return STATUS_UNSUPPORTED_STORAGE;
+  if (amount > 500 || amount < -500) return STATUS_OUT_OF_RANGE;
+  if (amount == 0) {
+    CompleteUnchanged();
+    return STATUS_OK;
+  }
+
+  PerspectiveGuard perspective(bitmap, 1);
+  const RECT rect = RegionRect(bitmap);
+  if (IsRectEmpty(rect)) return STATUS_EMPTY_RECT;
+  if (!CenterInRect(rect, center)) return STATUS_OUT_OF_RANGE;
+  const Rgb rgb = ColorRuleA(bitmap, color);
+  if ((flags & 0xF0) != 0 && (flags & 0xF0) != 0x10) return STATUS_BAD_PARAMETER;
+  const uint32_t fillMode = flags & 0x0F;
+  if (fillMode > 2) return STATUS_BAD_PARAMETER;
+
+  SpherizeArgs args;
+  args.amount = amount;
+  args.fillMode = static_cast<int32_t>(fillMode);
+  args.color = rgb;
+  args.noPassThrough = (flags & 0x10) != 0;
+  args.center = center;
+  return SpherizeWorker(bitmap, args);
+}

@@ -1,0 +1,223 @@
+// Bilinear sampling of row sets, shared by the geometric effects, and the spherize row-window
+// worker that several of them reuse.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "framework/framework.h"
+
+namespace pxfx {
+
+// Samples n rows of w pixels, c samples per pixel, at column x and row index y (fractions
+// allowed, clamped to the row set) into the output pixel; samples 0..2 (or the single gray
+// sample) are written, a fourth sample is left alone.
+void Sample8(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint8_t* out, double x,
+             double y);
+void Sample16(uint16_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* out, double x,
+              double y);
+// The 16-bit sampler over rows held as byte pointers, as the ring and view of the row-window
+// worker hold them whatever the depth.
+void Sample16(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* out, double x,
+              double y);
+
+// One name for both depths, for row routines written as a template over the sample type.
+inline void SampleRows(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint8_t* out,
+                       double x, double y) {
+  Sample8(rows, n, w, c, out, x, y);
+}
+inline void SampleRows(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* out,
+                       double x, double y) {
+  Sample16(rows, n, w, c, out, x, y);
+}
+
+// view[i] = ring[(i + k) mod W]: the oldest row of the ring first. Lives in Common/Glasseff.
+void RotateRows(int32_t W, int32_t k, uint8_t* const* ring, uint8_t** view);
+
+// ---- the row-window worker ------------------------------------------------------------------
+//
+// Spherize, punch, ripple, glass, circular bending and the free radial bend all compute each
+// output row from a window of source rows around it. The worker opens row access (flags 2),
+// works out the processed rectangle again, asks the effect how tall a window it needs, holds
+// either every row of the rectangle (full mode, when the window reaches the rectangle's height)
+// or a ring of 2 * half + 1 rows sliding down the bitmap (half = window / 2), starts the region
+// or whole pass, and for each row y of the rectangle reads row y into the output buffer, hands
+// the effect a view of the window (oldest row first) and writes the buffer back. Every buffer
+// is tracked and released, and the access closed, on every path.
+//
+// A reusing effect fills a RowWindowJob and calls RunRowWindow:
+//
+//   struct MyState { ... };                       // per-call values, tables, colour
+//   int32_t Prepare(void* u, const RowWindowFrame& f, int64_t* windowRows) {
+//     auto* s = static_cast<MyState*>(u);
+//     ... values from f.rect and the working format; tables with s->table.Alloc(...) ...
+//     *windowRows = 2 * static_cast<int64_t>(s->magnitude) + 1;  // never wraps in 64 bits
+//     return STATUS_OK;                           // or STATUS_NO_MEMORY, ...
+//   }
+//   void Row(void* u, const RowWindowFrame& f, const RowWindowRow& row) {
+//     if (f.bits == 16) MyRow<uint16_t>(...); else MyRow<uint8_t>(...);
+//   }
+//   RowWindowJob job;
+//   job.file = kFile; job.user = &state; job.prepare = Prepare; job.row = Row;
+//   job.testBitmap = ...; job.trackedOutputRow = ...;     // as the effect's description says
+//   return RunRowWindow(bitmap, job);
+//
+// The radial effects (a new distance along the ray from a centre) can use RadialRemapRow below
+// as their whole row routine and write only the law.
+
+// What the worker learnt after opening row access, given to the effect's hooks.
+struct RowWindowFrame {
+  RowAccess* ctx;
+  int32_t bits;      // RowBitsPerChannel: 8 or 16
+  int32_t channels;  // RowChannels: 1 or 3
+  int32_t rowBytes;  // RowBytes
+  int32_t width;     // Width of the bitmap in the current view
+  int32_t height;    // Height of the bitmap in the current view
+  RECT rect;         // the processed rectangle, computed again after the perspective change
+};
+
+// One output row. View row i is bitmap row (y - rowIndex + i), limited to the bitmap (sliding
+// mode) or bitmap row top + i (full mode). All rows hold the picture as it was before the pass.
+struct RowWindowRow {
+  uint8_t* const* view;  // viewRows row buffers; 16-bit rows are uint16_t samples
+  int32_t viewRows;      // rows in the view: the rectangle's height (full) or 2 * half + 1
+  int32_t rowIndex;      // where row y sits in the view: y - top (full) or half (sliding)
+  int32_t y;             // the bitmap row being computed
+  bool full;             // full mode: the view is the whole rectangle
+  uint8_t* out;          // row y as read; what the effect leaves here is written back
+};
+
+// Automatic by the window height; tests force either mode to compare the two.
+enum class WindowMode { Auto, Full, Sliding };
+
+struct RowWindowJob {
+  const char* file = nullptr;  // the calling effect's allocation tag ("Common/Punch")
+  void* user = nullptr;        // handed to both hooks
+  // Called once after the access is opened and before any window buffer is allocated. Works out
+  // the effect's per-call values and allocates its own tables (owned by the caller's scope, so
+  // they outlive the worker), then sets the window height it needs, in rows, at least 1. A
+  // status other than 1 ends the worker with it.
+  int32_t (*prepare)(void* user, const RowWindowFrame& frame, int64_t* windowRows) = nullptr;
+  // Called for each row of the rectangle, top to bottom, during the pass.
+  void (*row)(void* user, const RowWindowFrame& frame, const RowWindowRow& row) = nullptr;
+  // STATUS_BAD_BITMAP for a null or unallocated bitmap before opening (spherize, punch,
+  // circular bending); ripple, glass and the free radial bend leave the test to their export.
+  bool testBitmap = true;
+  // Output row from AllocTracked with RowBytes + 4 samples per channel of slack, cleared
+  // (spherize, punch, circular bending); false: from AllocRowBuffer, cleared (ripple, glass,
+  // free radial bend).
+  bool trackedOutputRow = true;
+  // The window is limited to the rectangle's height, and full mode is used when it reaches it.
+  // Glass: false, its window always slides, however tall.
+  bool limitToRect = true;
+  // Rows above the rectangle are read as its top row (glass) rather than as bitmap row 0.
+  bool clampToTop = false;
+  WindowMode mode = WindowMode::Auto;
+};
+
+int32_t RunRowWindow(BitmapRecord* bitmap, const RowWindowJob& job);
+
+// ---- radial remapping over the window -------------------------------------------------------
+
+// What a radial law answers for one pixel.
+enum class RadialStep {
+  Keep,         // the pixel keeps its value (outside the effect's radius, or degenerate)
+  Move,         // sample at distance rho along angle theta from the centre
+  MoveGuarded,  // the same, and a rho of 0 or less obeys the no-pass-through flag
+};
+
+struct RadialFill {
+  int32_t cx, cy;      // the centre
+  int32_t fillMode;    // FILL_COLOR, FILL_EDGE or FILL_UNCHANGED for sources off the rectangle
+  bool noPassThrough;  // flags bit 4
+  uint32_t r, g, b;    // the fill colour at the bitmap's depth (1 channel paints r)
+  // Full mode: the source's view row as sy - top (free radial bend) rather than
+  // rowIndex + (sy - y) (spherize); the two differ only by rounding.
+  bool fullRowFromTop = false;
+};
+
+// The whole row routine of a radial effect: for x from left to right - 1, law(dx, dy, &rho,
+// &theta) decides; the source point is (cx + rho cos theta, cy + rho sin theta), sampled from the
+// view when it lies in the rectangle and given to the fill mode otherwise. With MoveGuarded,
+// rho <= 0 and the no-pass-through flag: FILL_COLOR paints the pixel (on the centre row the
+// centre itself is skipped and painted by its neighbours at dx = 1 and dx = -1 instead, unless
+// the centre lies outside the rectangle), FILL_EDGE samples the centre, FILL_UNCHANGED keeps it.
+template <class T, class Law>
+void RadialRemapRow(const RowWindowFrame& f, const RowWindowRow& row, const RadialFill& fill,
+                    Law&& law) {
+  const RECT& rc = f.rect;
+  const int32_t c = f.channels;
+  T* out = reinterpret_cast<T*>(row.out);
+  const int32_t dy = row.y - fill.cy;
+  const double y = row.y;
+  auto paint = [&](int32_t x) {
+    T* p = out + static_cast<ptrdiff_t>(x) * c;
+    if (c == 1) {
+      p[0] = static_cast<T>(fill.r);
+    } else {
+      p[0] = static_cast<T>(fill.b);
+      p[1] = static_cast<T>(fill.g);
+      p[2] = static_cast<T>(fill.r);
+    }
+  };
+  for (int32_t x = rc.left; x < rc.right; ++x) {
+    const int32_t dx = x - fill.cx;
+    double rho = 0.0, theta = 0.0;
+    const RadialStep step = law(dx, dy, &rho, &theta);
+    if (step == RadialStep::Keep) continue;
+    if (step == RadialStep::MoveGuarded && fill.noPassThrough && rho <= 0.0) {
+      if (fill.fillMode == FILL_COLOR) {
+        if (dy == 0) {
+          if (dx == 0) continue;
+          if (dx == 1 && fill.cx >= rc.left) paint(x - 1);
+          if (dx == -1 && fill.cx < rc.right) paint(x + 1);
+        }
+        paint(x);
+        continue;
+      }
+      if (fill.fillMode != FILL_EDGE) continue;
+      rho = 0.0;
+    }
+    double sx = fill.cx + rho * std::cos(theta);
+    double sy = fill.cy + rho * std::sin(theta);
+    double vy = (row.full && fill.fullRowFromTop) ? sy - rc.top : row.rowIndex + (sy - y);
+    const bool inside =
+        sx >= rc.left && sx < rc.right &&
+        (row.full ? (vy >= 0.0 && vy < row.viewRows) : (sy >= rc.top && sy < rc.bottom));
+    if (!inside) {
+      if (fill.fillMode == FILL_COLOR) {
+        paint(x);
+        continue;
+      }
+      if (fill.fillMode != FILL_EDGE) continue;
+      // NaN fails every comparison above; it takes the rectangle's first column or row here.
+      if (!(sx >= rc.left)) sx = rc.left;
+      if (sx > rc.right - 1) sx = rc.right - 1;
+      if (!(sy >= rc.top)) sy = rc.top;
+      if (sy > rc.bottom - 1) sy = rc.bottom - 1;
+      vy = (row.full && fill.fullRowFromTop) ? sy - rc.top : row.rowIndex + (sy - y);
+    }
+    SampleRows(row.view, row.viewRows, f.width, c, out + static_cast<ptrdiff_t>(x) * c, sx, vy);
+  }
+}
+
+// ---- spherize -------------------------------------------------------------------------------
+
+// The spherize window for strength k = |amount| / 100 over the rectangle: 3 rows plus the
+// largest vertical displacement, 0.44 k of the half diagonal (half axes (right - left - 1) / 2
+// and (bottom - top - 1) / 2); the rectangle's height when that reaches it, so it never wraps.
+int64_t SphereWindowRows(const RECT& rect, double k);
+
+struct SpherizeArgs {
+  int32_t amount;      // -500..500, not 0
+  int32_t fillMode;    // FILL_COLOR, FILL_EDGE, FILL_UNCHANGED
+  Rgb color;           // Rule A
+  bool noPassThrough;  // flags bit 4
+  POINT center;
+};
+
+// The spherize worker behind Px_SpherizeBitmap; tests force the window mode.
+int32_t SpherizeWorker(BitmapRecord* bitmap, const SpherizeArgs& args,
+                       WindowMode mode = WindowMode::Auto);
+
+}  // namespace pxfx
