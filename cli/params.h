@@ -1,0 +1,63 @@
+// Effect parameters on the command line: flag names from the catalog's names, values from text,
+// the hard-range check, and the text the help, the messages and the gallery show.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pxfx/catalog.h"
+
+namespace pxfx::cli {
+
+// "maxScratchLength" -> "max-scratch-length"; "hScratchCount" -> "h-scratch-count".
+std::string KebabCase(const std::string& name);
+
+// Decimal or 0x hexadecimal, with an optional sign; nullopt for anything else, or beyond the
+// 64-bit range.
+std::optional<int64_t> ParseInteger(const std::string& text);
+
+// One parameter's value, owning its list so a PxParamValue can point into it.
+struct ParamValue {
+  int64_t value = 0;
+  POINT point{0, 0};
+  std::vector<int32_t> list;
+};
+
+// The text of a value as `type` takes it: INT, UINT and FLAGS integers (FLAGS usually in hex);
+// COLOR `#rrggbb` or a plain integer for the whole 32-bit COLORREF; POINT `x,y`; LIST
+// `v1,v2,...` (empty text: an empty list). Throws ToolError (usage) on text that is no such
+// value and on a value outside the parameter's hard range, naming the flag, the range and the
+// value.
+ParamValue ParseParamValue(const PxParamInfo& param, const std::string& text);
+
+// Whether a resolved value lies within the parameter's hard range.
+bool WithinHardRange(const PxParamInfo& param, const PxParamValue& value);
+
+const char* ParamTypeName(PxParamType type);
+// A value as the command line would take it back: 0x for flags, #rrggbb for colours that fit.
+std::string FormatScalar(PxParamType type, int64_t value);
+std::string FormatValue(const PxParamInfo& param, const PxParamValue& value);
+// "hard 0..4294967295, suggested 2..2000"
+std::string FormatRange(PxParamType type, int64_t low, int64_t high);
+// The default as the catalog gives it; points in thousandths of the bitmap's size.
+std::string FormatDefault(const PxParamInfo& param);
+
+// A set of values for one effect: the catalog defaults placed on a bitmap, with some replaced.
+class EffectValues {
+ public:
+  EffectValues(const PxEffectInfo* effect, const BitmapRecord* bitmap);
+  void Set(int32_t index, const ParamValue& value);
+  const PxParamValue* data() const { return values_.data(); }
+  const PxParamValue& operator[](int32_t index) const { return values_[index]; }
+  // "name=value" for every parameter, comma separated.
+  std::string Describe() const;
+
+ private:
+  const PxEffectInfo* effect_;
+  std::vector<PxParamValue> values_;
+  std::vector<std::vector<int32_t>> lists_;
+};
+
+}  // namespace pxfx::cli

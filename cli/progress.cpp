@@ -1,0 +1,74 @@
+#include "progress.h"
+
+#include <algorithm>
+#include <csignal>
+
+#include "pxfx/host.h"
+
+namespace pxfx::cli {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+// The first interrupt asks the running effect to stop; a second one ends the tool at once.
+void OnInterrupt(int) {
+  interrupted = 1;
+  std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
+void InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
+bool Interrupted() { return interrupted != 0; }
+
+ProgressBar::ProgressBar(FILE* stream, bool enabled) : stream_(stream), enabled_(enabled) {
+  // Interrupts are honoured through the callback, so it is installed even without a bar.
+  PxSetStatusCallback(OnStatus, this);
+}
+
+ProgressBar::~ProgressBar() {
+  PxSetStatusCallback(nullptr, nullptr);
+  Clear();
+}
+
+void ProgressBar::SetLabel(const std::string& label) {
+  label_ = label;
+  last_ = -1;
+  if (enabled_) Draw(0);
+}
+
+void ProgressBar::Clear() {
+  if (enabled_ && drawn_) {
+    std::fputs("\r\033[K", stream_);
+    std::fflush(stream_);
+  }
+  drawn_ = false;
+  last_ = -1;
+}
+
+std::string ProgressBar::Render(const std::string& label, int32_t percent) {
+  constexpr int32_t kCells = 30;
+  percent = std::clamp(percent, 0, 100);
+  const int32_t filled = percent * kCells / 100;
+  std::string text = label + " [";
+  text.append(static_cast<size_t>(filled), '#');
+  text.append(static_cast<size_t>(kCells - filled), '-');
+  text += "] " + std::to_string(percent) + "%";
+  return text;
+}
+
+void ProgressBar::Draw(int32_t percent) {
+  if (percent == last_) return;
+  last_ = percent;
+  std::fputs(("\r" + Render(label_, percent) + "\033[K").c_str(), stream_);
+  std::fflush(stream_);
+  drawn_ = true;
+}
+
+int32_t PXFX_CALL ProgressBar::OnStatus(int32_t percent, void* self) {
+  auto* bar = static_cast<ProgressBar*>(self);
+  if (bar->enabled_) bar->Draw(percent);
+  return Interrupted() ? STATUS_USER_ABORT : STATUS_OK;
+}
+
+}  // namespace pxfx::cli

@@ -1,0 +1,45 @@
+// The progress bar the tool draws on a terminal from the library's status callback.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "pxfx/types.h"
+
+namespace pxfx::cli {
+
+// Installs itself as the status callback while it lives (when enabled) and removes itself at
+// the end, so no callback outlives the bar it draws. Redraws only when the percentage changes.
+class ProgressBar {
+ public:
+  ProgressBar(FILE* stream, bool enabled);
+  ~ProgressBar();
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  // What the bar shows at its left, e.g. the effect's name; starts again at 0 %.
+  void SetLabel(const std::string& label);
+  // Erases the bar so other output can follow on a clean line.
+  void Clear();
+  bool enabled() const { return enabled_; }
+
+  // The text of one bar: label, 30 cells and the percentage.
+  static std::string Render(const std::string& label, int32_t percent);
+
+ private:
+  static int32_t PXFX_CALL OnStatus(int32_t percent, void* self);
+  void Draw(int32_t percent);
+
+  FILE* stream_;
+  bool enabled_;
+  bool drawn_ = false;
+  int32_t last_ = -1;
+  std::string label_;
+};
+
+// Set by SIGINT while an effect runs: the callback then asks the effect to stop.
+void InstallInterruptHandler();
+bool Interrupted();
+
+}  // namespace pxfx::cli

@@ -1,0 +1,559 @@
+#include "tool.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "bitmap.h"
+#include "demo_picture.h"
+#include "gallery.h"
+#include "image_io.h"
+#include "params.h"
+#include "progress.h"
+#include "pxfx/host.h"
+
+#ifndef PXFX_VERSION_STRING
+#define PXFX_VERSION_STRING "unknown"
+#endif
+
+namespace pxfx::cli {
+namespace {
+
+constexpr const char* kFileNote =
+    "Images: PNG (8 or 16 bits; gray, gray+alpha, RGB, RGBA, palette) and JPEG (8-bit gray or "
+    "RGB), by extension (.png, .jpg, .jpeg). The output keeps the input's format; a JPEG output "
+    "reduces 16-bit samples to 8 bits and drops alpha.";
+
+const char* Placeholder(PxParamType type) {
+  switch (type) {
+    case PX_PARAM_FLAGS:
+      return "BITS";
+    case PX_PARAM_COLOR:
+      return "#RRGGBB";
+    case PX_PARAM_POINT:
+      return "X,Y";
+    case PX_PARAM_LIST:
+      return "V1,V2,...";
+    default:
+      return "N";
+  }
+}
+
+std::string RangeText(const PxParamInfo& p) {
+  if (p.type == PX_PARAM_LIST)
+    return "each value hard " + FormatRange(PX_PARAM_INT, p.hardMin, p.hardMax) + ", suggested " +
+           FormatRange(PX_PARAM_INT, p.listMin, p.listMax);
+  const std::string each = p.type == PX_PARAM_POINT ? "each coordinate " : "";
+  std::string text = each + "hard " + FormatRange(p.type, p.hardMin, p.hardMax);
+  if (p.suggestedMin != p.hardMin || p.suggestedMax != p.hardMax)
+    text += ", suggested " + FormatRange(p.type, p.suggestedMin, p.suggestedMax);
+  return text;
+}
+
+std::string Unit(const PxParamInfo& p) {
+  return p.unit && *p.unit ? std::string(", ") + p.unit : "";
+}
+
+// CLI11 loses an empty value written as --name= on a subcommand; the tool hands it over as this
+// stand-in and turns it back into the empty text after parsing.
+constexpr const char* kEmptyValue = "\x1f";
+
+void RestoreEmpty(std::string& text) {
+  if (text == kEmptyValue) text.clear();
+}
+
+constexpr const char* kUsage =
+    "usage: pxfx EFFECT [--param value ...] INPUT OUTPUT (pxfx --help for more)";
+
+bool FlagTaken(const PxEffectInfo* effect, const std::string& flag) {
+  for (int32_t i = 0; i < effect->paramCount; ++i)
+    if ("--" + KebabCase(effect->params[i].name) == flag) return true;
+  return false;
+}
+
+// The names of one of the tool's own options on an effect command. A parameter of the effect
+// with the same flag keeps it (clouds' own seed is --seed), and the tool's option then answers
+// to its longer name only.
+std::string ToolFlag(const PxEffectInfo* effect, const std::string& flag,
+                     const std::string& longer) {
+  return FlagTaken(effect, flag) ? longer : flag + "," + longer;
+}
+
+// The first name ToolFlag gives, for help texts.
+std::string ToolFlagName(const PxEffectInfo* effect, const std::string& flag,
+                         const std::string& longer) {
+  return FlagTaken(effect, flag) ? longer : flag;
+}
+
+struct EffectCommand {
+  const PxEffectInfo* effect = nullptr;
+  CLI::App* app = nullptr;
+  std::vector<std::string> text;
+  std::vector<CLI::Option*> options;
+  std::string region, ellipse, mask, seed, input, output;
+  bool quiet = false;
+};
+
+void AddEffectCommand(CLI::App& app, EffectCommand& command) {
+  const PxEffectInfo* effect = command.effect;
+  CLI::App* sub = app.add_subcommand(effect->name, effect->description);
+  sub->group(effect->family);
+  command.app = sub;
+  command.text.resize(static_cast<size_t>(effect->paramCount));
+  for (int32_t i = 0; i < effect->paramCount; ++i) {
+    const PxParamInfo& p = effect->params[i];
+    const std::string help = std::string(ParamTypeName(p.type)) + Unit(p) + "; " + RangeText(p) +
+                             "; default " + FormatDefault(p) + ". " + p.description;
+    CLI::Option* option = sub->add_option("--" + KebabCase(p.name), command.text[i], help);
+    option->type_name(Placeholder(p.type));
+    command.options.push_back(option);
+  }
+  CLI::Option* region =
+      sub->add_option(ToolFlag(effect, "--region", "--tool-region"), command.region,
+                      "limit the effect to the rectangle x,y,w,h");
+  CLI::Option* ellipse =
+      sub->add_option(ToolFlag(effect, "--ellipse", "--tool-ellipse"), command.ellipse,
+                      "limit the effect to the ellipse inside x,y,w,h");
+  CLI::Option* mask = sub->add_option(
+      ToolFlag(effect, "--mask", "--tool-mask"), command.mask,
+      "limit the effect to a mask image of the input's size: pixels neither black nor transparent "
+      "are inside");
+  region->type_name("X,Y,W,H")->excludes(ellipse)->excludes(mask);
+  ellipse->type_name("X,Y,W,H")->excludes(mask);
+  mask->type_name("FILE");
+  sub->add_option(ToolFlag(effect, "--seed", "--random-seed"), command.seed,
+                  "seed the random generator (and pin the clock of effects that read it) so the "
+                  "result can be reproduced")
+      ->type_name("N");
+  sub->add_flag("-q," + ToolFlag(effect, "--quiet", "--tool-quiet"), command.quiet,
+                "no progress bar");
+  sub->add_option("INPUT", command.input, "image to read (never changed)")->required();
+  sub->add_option("OUTPUT", command.output, "image to write (may be the input)")->required();
+  sub->footer(std::string(kFileNote) + "\n");
+}
+
+uint32_t ParseSeed(const std::string& option, const std::string& text) {
+  const std::optional<int64_t> v = ParseInteger(text);
+  if (!v || *v < 0 || *v > 0xFFFFFFFFLL)
+    throw ToolError(option + ": '" + text + "' is not a seed (0..4294967295)", kExitUsage);
+  return static_cast<uint32_t>(*v);
+}
+
+// What the command line gave besides the files, for messages about a failed call.
+std::string GivenParameters(const EffectCommand& command) {
+  std::string out;
+  for (size_t i = 0; i < command.options.size(); ++i) {
+    if (command.options[i]->count() == 0) continue;
+    out += (out.empty() ? "" : " ") + command.options[i]->get_name() + " " +
+           (command.text[i].empty() ? "''" : command.text[i]);
+  }
+  const std::pair<const char*, const std::string*> tool[] = {{"--region", &command.region},
+                                                             {"--ellipse", &command.ellipse},
+                                                             {"--mask", &command.mask},
+                                                             {"--seed", &command.seed}};
+  for (const auto& [flag, text] : tool)
+    if (!text->empty()) out += (out.empty() ? "" : " ") + std::string(flag) + " " + *text;
+  return out;
+}
+
+// Fails early, before the effect runs, when the output cannot be created where it is named.
+void CheckOutputDirectory(const std::string& output) {
+  const size_t slash = output.find_last_of('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : output.substr(0, slash == 0 ? 1 : slash);
+  if (access(directory.c_str(), W_OK | X_OK) != 0)
+    throw ToolError("cannot write " + output + ": " + std::strerror(errno));
+}
+
+// Returns the calendar clock to real time whatever way the command ends.
+struct RunScope {
+  ~RunScope() { PxPinCalendarClock(0, 0); }
+};
+
+void ApplyMask(Bitmap& bitmap, const std::string& path) {
+  const RawImage mask = ReadRawImage(path);
+  if (mask.width != bitmap.width() || mask.height != bitmap.height()) {
+    throw ToolError("--mask: " + path + " is " + std::to_string(mask.width) + " x " +
+                        std::to_string(mask.height) + ", the input " +
+                        std::to_string(bitmap.width()) + " x " + std::to_string(bitmap.height()),
+                    kExitUsage);
+  }
+  const int colorChannels = mask.channels >= 3 ? 3 : 1;
+  const bool alpha = mask.channels == 2 || mask.channels == 4;
+  std::vector<uint8_t> inside(static_cast<size_t>(mask.width) * mask.height);
+  for (int32_t y = 0; y < mask.height; ++y) {
+    for (int32_t x = 0; x < mask.width; ++x) {
+      bool lit = false;
+      for (int c = 0; c < colorChannels; ++c) lit = lit || mask.Sample(x, y, c) != 0;
+      if (alpha && mask.Sample(x, y, mask.channels - 1) == 0) lit = false;
+      inside[static_cast<size_t>(y) * mask.width + x] = lit ? 255 : 0;
+    }
+  }
+  const int32_t status = PxSetRegionMask(bitmap.get(), inside.data(), mask.width);
+  if (status != STATUS_OK)
+    throw ToolError(std::string("--mask: the region was refused: ") + PxStatusName(status),
+                    kExitUsage);
+}
+
+int RunEffect(const EffectCommand& command, const ToolIo& io) {
+  const PxEffectInfo* effect = command.effect;
+  // Everything the command line can get wrong is refused before any file is touched.
+  std::vector<std::optional<ParamValue>> given(static_cast<size_t>(effect->paramCount));
+  for (int32_t i = 0; i < effect->paramCount; ++i) {
+    if (command.options[i]->count() > 0)
+      given[i] = ParseParamValue(effect->params[i], command.text[i]);
+  }
+  std::optional<RECT> region, ellipse;
+  if (!command.region.empty()) region = ParseRect("--region", command.region);
+  if (!command.ellipse.empty()) ellipse = ParseRect("--ellipse", command.ellipse);
+  std::optional<uint32_t> seed;
+  if (!command.seed.empty()) seed = ParseSeed("--seed", command.seed);
+  if (ImageTypeOf(command.output) == ImageType::Unknown)
+    throw ToolError(command.output + ": unknown image type (use .png, .jpg or .jpeg)", kExitUsage);
+
+  CheckOutputDirectory(command.output);
+
+  Bitmap bitmap = ReadImage(command.input);
+  EffectValues values(effect, bitmap.get());
+  for (int32_t i = 0; i < effect->paramCount; ++i)
+    if (given[i]) values.Set(i, *given[i]);
+
+  if (region || ellipse) {
+    const RECT rect = region ? *region : *ellipse;
+    const int32_t status =
+        region ? PxSetRegionRect(bitmap.get(), &rect) : PxSetRegionEllipse(bitmap.get(), &rect);
+    if (status != STATUS_OK)
+      throw ToolError(std::string(region ? "--region" : "--ellipse") +
+                          ": the region was refused: " + PxStatusName(status),
+                      kExitUsage);
+  }
+  if (!command.mask.empty()) ApplyMask(bitmap, command.mask);
+
+  RunScope scope;
+  if (seed) {
+    PxSeedRandom(*seed);
+    PxPinCalendarClock(1, *seed);
+  }
+  int32_t status;
+  {
+    ProgressBar bar(io.progressStream, io.progressAllowed && !command.quiet && io.progressStream);
+    bar.SetLabel(effect->name);
+    status = effect->invoke(bitmap.get(), values.data());
+  }
+  if (status != STATUS_OK) {
+    const std::string givenText = GivenParameters(command);
+    if (status == STATUS_USER_ABORT && Interrupted()) {
+      io.err << "pxfx: " << effect->name << " interrupted; " << command.output << " not written\n";
+      return 130;
+    }
+    io.err << "pxfx: " << effect->name << " failed: " << PxStatusName(status) << " (" << status
+           << ")" << (givenText.empty() ? " with the default parameters" : " with " + givenText)
+           << "\n";
+    return kExitFailure;
+  }
+  if (Interrupted()) {
+    io.err << "pxfx: interrupted; " << command.output << " not written\n";
+    return 130;
+  }
+  WriteImage(bitmap.get(), command.output);
+  return kExitOk;
+}
+
+int RunGallery(const std::string& input, const std::string& directory, const std::string& size,
+               const std::string& seed, bool quiet, const ToolIo& io) {
+  int32_t width = kDemoWidth, height = kDemoHeight;
+  if (!size.empty()) {
+    if (!input.empty()) throw ToolError("--size applies to the built-in picture only", kExitUsage);
+    ParseSize("--size", size, &width, &height);
+  }
+  GalleryOptions options;
+  options.directory = directory;
+  if (!seed.empty()) options.seed = ParseSeed("--seed", seed);
+  options.progressStream = io.progressStream;
+  options.progress = io.progressAllowed && !quiet;
+  Bitmap picture;
+  if (input.empty()) {
+    picture = MakeDemoPicture(width, height);
+    options.source = "the built-in picture";
+  } else {
+    picture = ReadImage(input);
+    const size_t slash = input.find_last_of('/');
+    options.source = slash == std::string::npos ? input : input.substr(slash + 1);
+  }
+  const std::vector<GalleryTile> tiles = WriteGallery(picture, options, io.err);
+  const auto failed = std::count_if(tiles.begin(), tiles.end(),
+                                    [](const GalleryTile& t) { return t.status != STATUS_OK; });
+  if (!quiet)
+    io.out << "pxfx: gallery of " << tiles.size() - failed << " effects written to " << directory
+           << "/index.html\n";
+  if (failed) {
+    io.err << "pxfx: gallery: " << failed << " of " << tiles.size() << " effects failed\n";
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int Run(const std::vector<std::string>& args, const ToolIo& io) {
+  CLI::App app("pxfx: image special effects", "pxfx");
+  app.set_version_flag("--version", VersionText());
+  app.require_subcommand(1, 1);
+  app.footer(
+      "Run 'pxfx list' for the effects and 'pxfx help EFFECT' for one effect's parameters.\n" +
+      std::string(kFileNote) + "\n");
+
+  CLI::App* list = app.add_subcommand("list", "list the effects by family");
+  list->group("Commands");
+  std::string helpEffect;
+  CLI::App* help = app.add_subcommand("help", "describe one effect and its parameters");
+  help->group("Commands");
+  help->add_option("EFFECT", helpEffect, "effect name");
+
+  std::string galleryInput, galleryDir, gallerySize, gallerySeed;
+  bool galleryQuiet = false;
+  CLI::App* gallery =
+      app.add_subcommand("gallery", "every effect with its defaults: PNGs and index.html");
+  gallery->group("Commands");
+  gallery->add_option("INPUT", galleryInput,
+                      "picture to start from (default: the built-in picture)");
+  gallery->add_option("-o,--out", galleryDir, "directory to write (created when missing)")
+      ->required()
+      ->type_name("DIR");
+  gallery->add_option("--size", gallerySize, "size of the built-in picture (default 640x426)")
+      ->type_name("WxH");
+  gallery
+      ->add_option("--seed", gallerySeed,
+                   "generator seed and pinned clock for every effect (default 1)")
+      ->type_name("N");
+  gallery->add_flag("-q,--quiet", galleryQuiet, "no progress bar and no summary");
+
+  std::string demoOutput, demoSize;
+  CLI::App* demo = app.add_subcommand("demo", "write the built-in picture");
+  demo->group("Commands");
+  demo->add_option("OUTPUT", demoOutput, "image to write")->required();
+  demo->add_option("--size", demoSize, "picture size (default 640x426)")->type_name("WxH");
+
+  std::vector<std::unique_ptr<EffectCommand>> commands;
+  for (int32_t i = 0, n = PxEffectCount(); i < n; ++i) {
+    commands.push_back(std::make_unique<EffectCommand>());
+    commands.back()->effect = PxEffectAt(i);
+    AddEffectCommand(app, *commands.back());
+  }
+
+  if (args.empty()) {
+    io.err << "pxfx: no command given; " << kUsage << "\n";
+    return kExitUsage;
+  }
+  // CLI11 would take an unknown effect or flag for a stray argument; these messages say what
+  // is actually wrong.
+  if (args[0].empty() || args[0][0] != '-') {
+    CLI::App* chosen = nullptr;
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+      if (sub->get_name() == args[0]) chosen = sub;
+    if (!chosen) {
+      io.err << "pxfx: unknown effect '" << args[0] << "' (pxfx list shows the effects)\n";
+      return kExitUsage;
+    }
+    for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+      const std::string& a = args[i];
+      if (a.size() < 3 || a.compare(0, 2, "--") != 0) continue;
+      const std::string name = a.substr(0, a.find('='));
+      if (!chosen->get_option_no_throw(name)) {
+        const bool isEffect =
+            chosen != list && chosen != help && chosen != gallery && chosen != demo;
+        io.err << "pxfx: " << args[0] << " has no " << (isEffect ? "parameter " : "option ") << name
+               << (isEffect ? " (pxfx help " + args[0] + " lists them)" : "") << "\n";
+        return kExitUsage;
+      }
+    }
+  }
+
+  std::vector<std::string> prepared;
+  bool positionalOnly = false;
+  for (const std::string& a : args) {
+    positionalOnly = positionalOnly || a == "--";
+    if (a.empty()) {
+      prepared.push_back(kEmptyValue);
+    } else if (!positionalOnly && a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '=' &&
+               a.find('=') == a.size() - 1) {
+      prepared.push_back(a.substr(0, a.size() - 1));
+      prepared.push_back(kEmptyValue);
+    } else {
+      prepared.push_back(a);
+    }
+  }
+  std::vector<std::string> reversed(prepared.rbegin(), prepared.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      app.exit(e, io.out, io.err);
+      return kExitOk;
+    }
+    io.err << "pxfx: " << e.what() << "\n";
+    return kExitUsage;
+  }
+
+  for (std::string* text : {&helpEffect, &galleryInput, &galleryDir, &gallerySize, &gallerySeed,
+                            &demoOutput, &demoSize})
+    RestoreEmpty(*text);
+  for (const auto& command : commands) {
+    for (std::string& text : command->text) RestoreEmpty(text);
+    for (std::string* text : {&command->region, &command->ellipse, &command->mask, &command->seed,
+                              &command->input, &command->output})
+      RestoreEmpty(*text);
+  }
+
+  if (list->parsed()) {
+    io.out << EffectList();
+    return kExitOk;
+  }
+  if (help->parsed()) {
+    if (helpEffect.empty()) {
+      io.out << app.help();
+      return kExitOk;
+    }
+    const PxEffectInfo* effect = PxFindEffect(helpEffect.c_str());
+    if (!effect) {
+      io.err << "pxfx: unknown effect '" << helpEffect << "' (pxfx list shows the effects)\n";
+      return kExitUsage;
+    }
+    io.out << EffectHelp(effect);
+    return kExitOk;
+  }
+  if (gallery->parsed())
+    return RunGallery(galleryInput, galleryDir, gallerySize, gallerySeed, galleryQuiet, io);
+  if (demo->parsed()) {
+    int32_t width = kDemoWidth, height = kDemoHeight;
+    if (!demoSize.empty()) ParseSize("--size", demoSize, &width, &height);
+    if (ImageTypeOf(demoOutput) == ImageType::Unknown)
+      throw ToolError(demoOutput + ": unknown image type (use .png, .jpg or .jpeg)", kExitUsage);
+    const Bitmap picture = MakeDemoPicture(width, height);
+    WriteImage(picture.get(), demoOutput);
+    return kExitOk;
+  }
+  for (const auto& command : commands)
+    if (command->app->parsed()) return RunEffect(*command, io);
+  io.err << "pxfx: " << kUsage << "\n";
+  return kExitUsage;
+}
+
+}  // namespace
+
+std::string VersionText() {
+  return std::string("pxfx ") + PXFX_VERSION_STRING + " (" + std::to_string(PxEffectCount()) +
+         " effects)";
+}
+
+std::string EffectList() {
+  std::vector<std::string> families;
+  for (int32_t i = 0, n = PxEffectCount(); i < n; ++i) {
+    const std::string family = PxEffectAt(i)->family;
+    if (std::find(families.begin(), families.end(), family) == families.end())
+      families.push_back(family);
+  }
+  size_t width = 0;
+  for (int32_t i = 0, n = PxEffectCount(); i < n; ++i)
+    width = std::max(width, std::strlen(PxEffectAt(i)->name));
+  std::string out;
+  for (const std::string& family : families) {
+    out += (out.empty() ? "" : "\n") + family + "\n";
+    for (int32_t i = 0, n = PxEffectCount(); i < n; ++i) {
+      const PxEffectInfo* e = PxEffectAt(i);
+      if (family != e->family) continue;
+      std::string name = e->name;
+      name.resize(width, ' ');
+      out += "  " + name + "  " + e->description + "\n";
+    }
+  }
+  return out;
+}
+
+std::string EffectHelp(const PxEffectInfo* effect) {
+  std::ostringstream out;
+  out << effect->name << ": " << effect->description << "\n";
+  out << "  " << effect->exportName << ", " << effect->family << "\n";
+  const std::string seedFlag = ToolFlagName(effect, "--seed", "--random-seed");
+  if (effect->traits & PX_TRAIT_TIME_SEEDED)
+    out << "  seeds itself from the clock: give " << seedFlag
+        << " N to get the same result every time\n";
+  else if (effect->traits & PX_TRAIT_DRAWS_RANDOM)
+    out << "  draws random numbers: " << seedFlag << " N sets where they start\n";
+  out << "\nusage: pxfx " << effect->name << " [parameters] ["
+      << ToolFlagName(effect, "--region", "--tool-region") << " X,Y,W,H | "
+      << ToolFlagName(effect, "--ellipse", "--tool-ellipse") << " X,Y,W,H | "
+      << ToolFlagName(effect, "--mask", "--tool-mask") << " FILE]\n"
+      << "       " << std::string(std::strlen(effect->name) + 5, ' ') << "["
+      << ToolFlagName(effect, "--seed", "--random-seed") << " N] [-q] INPUT OUTPUT\n";
+  out << "\nparameters:\n";
+  if (effect->paramCount == 0) out << "  (none)\n";
+  for (int32_t i = 0; i < effect->paramCount; ++i) {
+    const PxParamInfo& p = effect->params[i];
+    out << "  --" << KebabCase(p.name) << " " << Placeholder(p.type) << "  ("
+        << ParamTypeName(p.type) << Unit(p) << ")\n";
+    if (p.description && *p.description) out << "      " << p.description << "\n";
+    out << "      " << RangeText(p) << "; default " << FormatDefault(p) << "\n";
+  }
+  out << "\nValues: integers in decimal or 0x hex; colours #rrggbb or an integer COLORREF "
+         "(0x00bbggrr, higher bits included); points x,y in pixels; lists v1,v2,...\n";
+  out << kFileNote << "\n";
+  return out.str();
+}
+
+RECT ParseRect(const std::string& option, const std::string& text) {
+  int64_t v[4];
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t end = text.find(',', start);
+    if ((end == std::string::npos) != (i == 3))
+      throw ToolError(option + ": '" + text + "' is not x,y,w,h", kExitUsage);
+    const std::optional<int64_t> n =
+        ParseInteger(text.substr(start, end == std::string::npos ? end : end - start));
+    if (!n || *n < INT32_MIN || *n > INT32_MAX)
+      throw ToolError(option + ": '" + text + "' is not x,y,w,h", kExitUsage);
+    v[i] = *n;
+    start = end + 1;
+  }
+  if (v[2] < 0 || v[3] < 0)
+    throw ToolError(option + ": width and height must not be negative in '" + text + "'",
+                    kExitUsage);
+  if (v[0] + v[2] > INT32_MAX || v[1] + v[3] > INT32_MAX)
+    throw ToolError(option + ": '" + text + "' reaches beyond 32-bit coordinates", kExitUsage);
+  return RECT{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
+              static_cast<int32_t>(v[0] + v[2]), static_cast<int32_t>(v[1] + v[3])};
+}
+
+void ParseSize(const std::string& option, const std::string& text, int32_t* width,
+               int32_t* height) {
+  const size_t x = text.find_first_of("xX");
+  const std::optional<int64_t> w =
+      x == std::string::npos ? std::nullopt : ParseInteger(text.substr(0, x));
+  const std::optional<int64_t> h =
+      x == std::string::npos ? std::nullopt : ParseInteger(text.substr(x + 1));
+  if (!w || !h || *w < 1 || *h < 1 || *w > 65535 || *h > 65535)
+    throw ToolError(option + ": '" + text + "' is not WxH (1 to 65535 each)", kExitUsage);
+  *width = static_cast<int32_t>(*w);
+  *height = static_cast<int32_t>(*h);
+}
+
+int RunTool(const std::vector<std::string>& args, const ToolIo& io) {
+  try {
+    return Run(args, io);
+  } catch (const ToolError& e) {
+    io.err << "pxfx: " << e.what() << "\n";
+    return e.exitCode();
+  } catch (const std::bad_alloc&) {
+    io.err << "pxfx: out of memory\n";
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    io.err << "pxfx: " << e.what() << "\n";
+    return kExitFailure;
+  }
+}
+
+}  // namespace pxfx::cli
