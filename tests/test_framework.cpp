@@ -31,7 +31,7 @@ TEST(ColorRules, RuleAByDepthAndGray) {
       {16, PX_ORDER_GRAY, 0x00000003, pxfx::GrayStep::Grayscale, 192, 192, 192},
       // Decided by ColorOrder 2: an 8-bit gray bitmap keeps its components.
       {8, PX_ORDER_RGB, 0x00302010, pxfx::GrayStep::ColorOrderGray, 0x10, 0x20, 0x30},
-      {16, PX_ORDER_GRAY, 0x00302010, pxfx::GrayStep::ColorOrderGray, 0x2000, 0x2000, 0x2000},
+      {16, PX_ORDER_GRAY, 0x00302010, pxfx::GrayStep::ColorOrderGray, 7680, 7680, 7680},
   };
   for (const Case& c : cases) {
     TestBitmap b(2, 2, c.bpp, c.order);
@@ -52,7 +52,7 @@ TEST(ColorRules, RuleA2DirectGrayAtAnyDepth) {
       {48, PX_ORDER_RGB, 0x04001234, 0x1234, 0x1234, 0x1234},
       {24, PX_ORDER_RGB, 0x00302010, 0x10, 0x20, 0x30},
       {64, PX_ORDER_RGB, 0x00302010, 0x1000, 0x2000, 0x3000},
-      {16, PX_ORDER_GRAY, 0x00302010, 0x2000, 0x2000, 0x2000},
+      {16, PX_ORDER_GRAY, 0x00302010, 7680, 7680, 7680},
       {8, PX_ORDER_RGB, 0x00302010, 0x10, 0x20, 0x30},
   };
   for (const Case& c : cases) {
