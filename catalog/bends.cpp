@@ -133,8 +133,10 @@ const PxEffectInfo kBendEffects[] = {
      CountOf(kFreePlaneBendParams), kFreePlaneBendParams, STATUS_NULL_BITMAP,
      PX_TRAIT_TESTS_STORAGE,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       // The export counts its values unsigned: a negative list length is no list at all.
+       const uint32_t count = v[0].listCount < 0 ? 0u : static_cast<uint32_t>(v[0].listCount);
        return Px_FreePlaneBendBitmap(
-           b, v[0].list, static_cast<uint32_t>(v[0].listCount), static_cast<uint32_t>(v[1].value),
+           b, v[0].list, count, static_cast<uint32_t>(v[1].value),
            static_cast<COLORREF>(v[2].value), static_cast<uint32_t>(v[3].value));
      }},
 };

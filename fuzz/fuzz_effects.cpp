@@ -75,8 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lists.emplace_back(in.Byte() % 12);
         for (int32_t& x : lists.back()) x = static_cast<int32_t>(in.U32());
         v.list = lists.back().empty() && (how & 2) ? nullptr : lists.back().data();
-        v.listCount = (how & 4) ? static_cast<int32_t>(in.U32()) : static_cast<int32_t>(lists.back().size());
-        if (v.listCount > static_cast<int32_t>(lists.back().size())) v.listCount = static_cast<int32_t>(lists.back().size());
+        // The count may understate the array or be zero or negative, never overstate it: a
+        // caller that lies about its array's length is outside what any export can guard.
+        const int32_t size = static_cast<int32_t>(lists.back().size());
+        v.listCount = size;
+        if (how & 4) v.listCount = static_cast<int32_t>(in.U32() % 64) - 32;
+        if (v.listCount > size) v.listCount = size;
         break;
       }
       default:
