@@ -222,8 +222,10 @@ std::string FormatValue(const PxParamInfo& param, const PxParamValue& value) {
       return std::to_string(value.point.x) + "," + std::to_string(value.point.y);
     case PX_PARAM_LIST: {
       std::string out;
-      for (int32_t i = 0; i < value.listCount; ++i)
-        out += (i ? "," : "") + std::to_string(value.list[i]);
+      for (int32_t i = 0; i < value.listCount; ++i) {
+        if (i) out += ',';
+        out += std::to_string(value.list[i]);
+      }
       return out;
     }
     default:
@@ -245,8 +247,10 @@ std::string FormatDefault(const PxParamInfo& param) {
     }
     case PX_PARAM_LIST: {
       std::string out;
-      for (int32_t i = 0; i < param.defaultListCount; ++i)
-        out += (i ? "," : "") + std::to_string(param.defaultList[i]);
+      for (int32_t i = 0; i < param.defaultListCount; ++i) {
+        if (i) out += ',';
+        out += std::to_string(param.defaultList[i]);
+      }
       return out.empty() ? "(empty)" : out;
     }
     default:
