@@ -209,8 +209,9 @@ int32_t RunRowWindow(BitmapRecord* bitmap, const RowWindowJob& job) {
   if (ringRows > INT32_MAX / 2) return STATUS_NO_MEMORY;
   const int32_t ringSize = static_cast<int32_t>(ringRows);
 
-  const size_t bytes = static_cast<size_t>(f.rowBytes) +
-                       4u * static_cast<size_t>(f.channels) * static_cast<size_t>(f.bits / 8);
+  // Four bytes of slack per channel, whatever the depth: the samplers clamp to the last column,
+  // so no row routine reads past RowBytes.
+  const size_t bytes = static_cast<size_t>(f.rowBytes) + 4u * static_cast<size_t>(f.channels);
   TrackedRows ring(file);
   if (!ring.Alloc(static_cast<size_t>(ringSize), bytes, __LINE__)) return STATUS_NO_MEMORY;
   Tracked<uint8_t*> view(file);

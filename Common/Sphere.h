@@ -103,9 +103,9 @@ struct RowWindowJob {
   // STATUS_BAD_BITMAP for a null or unallocated bitmap before opening (spherize, punch,
   // circular bending); ripple, glass and the free radial bend leave the test to their export.
   bool testBitmap = true;
-  // Output row from AllocTracked with RowBytes + 4 samples per channel of slack, cleared
-  // (spherize, punch, circular bending); false: from AllocRowBuffer, cleared (ripple, glass,
-  // free radial bend).
+  // Output row from AllocTracked of RowBytes + 4 x channels bytes, like every window row,
+  // cleared (spherize, punch, circular bending); false: from AllocRowBuffer, cleared (ripple,
+  // glass, free radial bend).
   bool trackedOutputRow = true;
   // The window is limited to the rectangle's height, and full mode is used when it reaches it.
   // Glass: false, its window always slides, however tall.

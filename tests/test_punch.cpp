@@ -162,6 +162,28 @@ TEST(Punch, PixelsOutsideTheEllipseNeverChange) {
   }
 }
 
+TEST(Punch, DegenerateRectanglesLeaveTheirCentreUnchanged) {
+  // At most two pixels across, the ellipse's radius at the centre is 0 and r / R would be 0 / 0;
+  // the fill colour (white) must not reach the centre.
+  const struct {
+    int32_t w, h;
+    POINT center;
+  } shapes[] = {{1, 1, {0, 0}}, {2, 2, {1, 1}}, {1, 7, {0, 3}}, {2, 9, {0, 4}}, {2, 1, {0, 0}}};
+  for (const auto& s : shapes) {
+    for (int32_t amount : {500, 60, -500}) {
+      for (uint32_t flags : {0x00u, 0x01u, 0x10u}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " amount " +
+                     std::to_string(amount) + " flags " + std::to_string(flags));
+        TestBitmap b(s.w, s.h, 8);
+        b.FillPattern(9);
+        const uint8_t centre = Gray(b, s.center.x, s.center.y);
+        ASSERT_EQ(Px_PunchBitmap(b.get(), amount, 300, s.center, 0x00FFFFFF, flags), STATUS_OK);
+        EXPECT_EQ(Gray(b, s.center.x, s.center.y), centre);
+      }
+    }
+  }
+}
+
 TEST(Punch, DeepBitmapsHaveTheSameGeometry) {
   for (int32_t amount : {120, -350}) {
     TestBitmap b24(37, 29, 24, PX_ORDER_BGR);

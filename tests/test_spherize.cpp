@@ -2,6 +2,7 @@
 // row window (same pixels as the whole rectangle, a few rows of memory).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -289,6 +290,51 @@ TEST(Spherize, SlidingWindowHoldsOnlyItsRows) {
   pxfx::SpherizeArgs args{1, FILL_COLOR, {0, 0, 0}, false, {200, 10000}};
   ASSERT_EQ(pxfx::SpherizeWorker(b.get(), args, pxfx::WindowMode::Full), STATUS_OK);
   EXPECT_GT(TrackedPeakBytes() - base, 20000u * 400u);
+}
+
+// Sizes of the blocks the worker holds while its pass runs, taken at the first progress step.
+std::vector<size_t> g_heldSizes;
+bool g_heldTaken = false;
+int32_t PXFX_CALL NoteHeldBlocks(int32_t, void*) {
+  if (!g_heldTaken) {
+    g_heldTaken = true;
+    for (const auto& block : TrackedLiveBlocks())
+      if (block.file && std::strcmp(block.file, "Common/Sphere") == 0)
+        g_heldSizes.push_back(block.size);
+    std::sort(g_heldSizes.begin(), g_heldSizes.end());
+  }
+  return 1;
+}
+
+TEST(Spherize, WindowRowsHoldFourBytesOfSlackPerChannel) {
+  // 20 x 16, amount 100: the window is 3 + 0.44 sqrt(9^2 + 7^2) = 8 rows, so the ring holds
+  // 2 x 4 + 1 = 9. Nine ring rows and the output row of RowBytes + 4 x channels bytes each, and
+  // the ring and view arrays of 9 pointers, at every depth.
+  const struct {
+    int32_t bitsPerPixel, colorOrder;
+    size_t rowBytes;
+  } cases[] = {
+      {8, PX_ORDER_RGB, 20 + 4},         {16, PX_ORDER_GRAY, 40 + 4}, {24, PX_ORDER_BGR, 60 + 12},
+      {48, PX_ORDER_BGR, 120 + 12},      {64, PX_ORDER_BGR, 120 + 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("bits " + std::to_string(c.bitsPerPixel));
+    TestBitmap b(20, 16, c.bitsPerPixel, c.colorOrder);
+    b.FillPattern(6);
+    g_heldSizes.clear();
+    g_heldTaken = false;
+    PxStatusCallback oldCallback = nullptr;
+    void* oldUserData = nullptr;
+    SwapStatusCallback(NoteHeldBlocks, nullptr, &oldCallback, &oldUserData);
+    const int32_t status = Px_SpherizeBitmap(b.get(), 100, {10, 8}, 0, 0);
+    SwapStatusCallback(oldCallback, oldUserData, nullptr, nullptr);
+    ASSERT_EQ(status, STATUS_OK);
+    std::vector<size_t> expected(10, c.rowBytes);
+    expected.push_back(9 * sizeof(uint8_t*));
+    expected.push_back(9 * sizeof(uint8_t*));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(g_heldSizes, expected);
+  }
 }
 
 }  // namespace
