@@ -118,8 +118,8 @@ int32_t RunLinePass(BitmapRecord* bitmap, const LinePassJob& job) {
   f.rect = RegionRect(bitmap);
   if (job.prepare) job.prepare(job.user, f);
 
-  const size_t bytes = static_cast<size_t>(RowBytes(access)) +
-                       4u * static_cast<size_t>(f.channels) * static_cast<size_t>(f.bits / 8);
+  // Four bytes per channel of slack, whatever the sample width.
+  const size_t bytes = static_cast<size_t>(RowBytes(access)) + 4u * static_cast<size_t>(f.channels);
   Tracked<uint8_t> src(job.file);
   if (!src.Alloc(bytes, __LINE__)) return STATUS_NO_MEMORY;
   FillBytes(src, 0, bytes);

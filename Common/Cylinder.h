@@ -32,8 +32,8 @@ inline void LinearSample(const uint16_t* row, int32_t channels, int32_t width, d
 // the effect rewrites the destination's pixels from the source, and the destination is written
 // back. The pass opens row access (flags 2), refuses a null or unallocated bitmap with
 // STATUS_BAD_BITMAP, works out the processed rectangle in the current view, keeps both rows in
-// tracked buffers with four pixels of slack, releases everything and closes the access on every
-// path.
+// tracked buffers with four bytes per channel of slack, releases everything and closes the access
+// on every path.
 
 struct LinePassFrame {
   int32_t bits;      // RowBitsPerChannel: 8 or 16

@@ -128,8 +128,13 @@ int32_t TunnelWorker(BitmapRecord* bitmap, const TunnelArgs& a) {
   f.o = f.C != 0 ? a.rotation % f.C : 0;
 
   const size_t rows = f.H > 0 ? static_cast<size_t>(f.H) : 0;
-  const size_t bytes = static_cast<size_t>(rowBytes) +
-                       4u * static_cast<size_t>(f.channels) * static_cast<size_t>(bits / 8);
+  // Four bytes per channel of slack, whatever the sample width.
+  const size_t bytes = static_cast<size_t>(rowBytes) + 4u * static_cast<size_t>(f.channels);
+  // A second table of H row pointers belongs to the worker's memory though no routine reads it;
+  // failing to get it fails the call like any other allocation.
+  Tracked<uint8_t*> spare(kFile);
+  if (!spare.Alloc(rows, __LINE__)) return STATUS_NO_MEMORY;
+  FillBytes(spare, 0, rows * sizeof(uint8_t*));
   TrackedRows texture(kFile);
   if (!texture.Alloc(rows, bytes, __LINE__)) return STATUS_NO_MEMORY;
   Tracked<uint8_t> out(kFile);

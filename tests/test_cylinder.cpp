@@ -227,6 +227,51 @@ TEST(Cylindrical, OnePixelRectangleKeepsItsValues) {
   }
 }
 
+// The tracked blocks of one file tag alive at the first progress step, that is while the pass
+// runs with every buffer of the worker held.
+struct BlocksDuringPass {
+  explicit BlocksDuringPass(const char* tag) : file(tag) {}
+  const char* file;
+  std::vector<size_t> sizes;
+  bool taken = false;
+  static int32_t PXFX_CALL Take(int32_t, void* user) {
+    auto* self = static_cast<BlocksDuringPass*>(user);
+    if (!self->taken) {
+      for (const auto& info : TrackedLiveBlocks())
+        if (info.file && std::strcmp(info.file, self->file) == 0) self->sizes.push_back(info.size);
+      self->taken = true;
+    }
+    return 1;
+  }
+};
+
+// A source and a destination row of RowBytes plus four bytes per channel (not per sample) of
+// slack, the rows being the columns in the vertical orientation.
+TEST(Cylindrical, WorkingMemory) {
+  const struct {
+    int32_t bitsPerPixel, colorOrder, channels, sampleBytes;
+  } formats[] = {{8, PX_ORDER_RGB, 1, 1}, {16, PX_ORDER_GRAY, 1, 2}, {24, PX_ORDER_RGB, 3, 1},
+                 {48, PX_ORDER_RGB, 3, 2}};
+  for (const auto& f : formats) {
+    for (int32_t orientation : {0, 1}) {
+      SCOPED_TRACE("bits per pixel " + std::to_string(f.bitsPerPixel) + " orientation " +
+                   std::to_string(orientation));
+      TestBitmap b(13, 7, f.bitsPerPixel, f.colorOrder);
+      b.FillPattern();
+      BlocksDuringPass blocks("Common/Cylinder");
+      PxStatusCallback oldCallback = nullptr;
+      void* oldUserData = nullptr;
+      SwapStatusCallback(&BlocksDuringPass::Take, &blocks, &oldCallback, &oldUserData);
+      const int32_t status = Px_CylindricalBitmap(b.get(), 60, orientation, 0);
+      SwapStatusCallback(oldCallback, oldUserData, nullptr, nullptr);
+      ASSERT_EQ(status, STATUS_OK);
+      const int width = orientation == 0 ? 13 : 7;
+      const size_t bytes = static_cast<size_t>(width * f.channels * f.sampleBytes + 4 * f.channels);
+      EXPECT_EQ(blocks.sizes, std::vector<size_t>({bytes, bytes}));
+    }
+  }
+}
+
 TEST(LinearSample, InterpolatesAlongTheRow) {
   const uint8_t gray[] = {10, 20, 40, 200};
   const struct {

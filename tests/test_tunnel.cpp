@@ -277,4 +277,50 @@ TEST(Tunnel, ZeroCircumferenceIgnoresTheRotation) {
   }
 }
 
+// The tracked blocks of one file tag alive at the first progress step, that is while the pass
+// runs with every buffer of the worker held.
+struct BlocksDuringPass {
+  explicit BlocksDuringPass(const char* tag) : file(tag) {}
+  const char* file;
+  std::vector<size_t> sizes;
+  bool taken = false;
+  static int32_t PXFX_CALL Take(int32_t, void* user) {
+    auto* self = static_cast<BlocksDuringPass*>(user);
+    if (!self->taken) {
+      for (const auto& info : TrackedLiveBlocks())
+        if (info.file && std::strcmp(info.file, self->file) == 0) self->sizes.push_back(info.size);
+      self->taken = true;
+    }
+    return 1;
+  }
+};
+
+// The texture's row table and a second, unused one of the same size, and H texture rows of
+// RowBytes plus four bytes per channel (not per sample) of slack.
+TEST(Tunnel, WorkingMemory) {
+  const struct {
+    int32_t bitsPerPixel, colorOrder, channels, sampleBytes;
+  } formats[] = {{8, PX_ORDER_RGB, 1, 1}, {16, PX_ORDER_GRAY, 1, 2}, {24, PX_ORDER_RGB, 3, 1},
+                 {48, PX_ORDER_RGB, 3, 2}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE("bits per pixel " + std::to_string(f.bitsPerPixel));
+    TestBitmap b(13, 7, f.bitsPerPixel, f.colorOrder);
+    b.FillPattern();
+    BlocksDuringPass blocks("Common/Tun");
+    PxStatusCallback oldCallback = nullptr;
+    void* oldUserData = nullptr;
+    SwapStatusCallback(&BlocksDuringPass::Take, &blocks, &oldCallback, &oldUserData);
+    const int32_t status = TunnelCall{}.Run(b.get());
+    SwapStatusCallback(oldCallback, oldUserData, nullptr, nullptr);
+    ASSERT_EQ(status, STATUS_OK);
+    const size_t rowBytes = static_cast<size_t>(13 * f.channels * f.sampleBytes + 4 * f.channels);
+    std::vector<size_t> expected(7, rowBytes);
+    expected.push_back(7 * sizeof(void*));
+    expected.push_back(7 * sizeof(void*));
+    std::sort(expected.begin(), expected.end());
+    std::sort(blocks.sizes.begin(), blocks.sizes.end());
+    EXPECT_EQ(blocks.sizes, expected);
+  }
+}
+
 }  // namespace
