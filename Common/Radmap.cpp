@@ -134,12 +134,13 @@ extern "C" PXFX_API int32_t PXFX_CALL Px_FreeRadBendBitmap(BitmapRecord* bitmap,
   if (IsGray32(bitmap)) return STATUS_UNSUPPORTED_FORMAT;
   if (HasRefusedStorage(bitmap)) return STATUS_UNSUPPORTED_STORAGE;
   if (!IsAllocated(bitmap)) return STATUS_BAD_BITMAP;
-  // There is no curve to read without values, or through a null pointer.
-  if (count <= 0 || !bendValues) return STATUS_BAD_PARAMETER;
+  if (count == 0) return STATUS_BAD_PARAMETER;
   if (magnitude == 0) {
     CompleteUnchanged();
     return STATUS_OK;
   }
+  // From here on the curve is read: there is none through a null pointer or a negative count.
+  if (count < 0 || !bendValues) return STATUS_BAD_PARAMETER;
 
   PerspectiveGuard perspective(bitmap, 1);
   const RECT rect = RegionRect(bitmap);
