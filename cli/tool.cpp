@@ -255,6 +255,17 @@ int RunEffect(const EffectCommand& command, const ToolIo& io) {
     io.err << "pxfx: " << effect->name << " failed: " << PxStatusName(status) << " (" << status
            << ")" << (givenText.empty() ? " with the default parameters" : " with " + givenText)
            << "\n";
+    // The effect does not say which value it refused; a given value outside the range where the
+    // parameter is useful is the likeliest culprit, so point at it.
+    for (int32_t i = 0; i < effect->paramCount; ++i) {
+      const PxParamInfo& p = effect->params[i];
+      if (!given[i] || p.type == PX_PARAM_POINT || p.type == PX_PARAM_LIST) continue;
+      const int64_t v = values.data()[i].value;
+      if (v < p.suggestedMin || v > p.suggestedMax)
+        io.err << "pxfx: " << command.options[i]->get_name() << " " << command.text[i]
+               << " lies outside the useful range " << FormatRange(p.type, p.suggestedMin, p.suggestedMax)
+               << "\n";
+    }
     return kExitFailure;
   }
   if (Interrupted()) {
