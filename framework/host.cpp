@@ -33,23 +33,25 @@ int32_t CheckRowBitmap(const BitmapRecord* bitmap, int32_t y, const void* pixels
 
 extern "C" {
 
-int32_t PxBitmapCreate(BitmapRecord* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel,
-                       int32_t colorOrder, int32_t viewPerspective) {
+PXFX_API int32_t PXFX_CALL PxBitmapCreate(BitmapRecord* bitmap, int32_t width, int32_t height,
+                                          int32_t bitsPerPixel, int32_t colorOrder,
+                                          int32_t viewPerspective) {
   return CreateBitmap(bitmap, PX_BITMAP_RECORD_SIZE, 1, width, height, bitsPerPixel, colorOrder,
                       nullptr, viewPerspective, 0, 0);
 }
 
-void PxBitmapFree(BitmapRecord* bitmap) {
+PXFX_API void PXFX_CALL PxBitmapFree(BitmapRecord* bitmap) {
   if (bitmap) FreeBitmap(bitmap);
 }
 
-int32_t PxBitmapRowBytes(const BitmapRecord* bitmap) {
+PXFX_API int32_t PXFX_CALL PxBitmapRowBytes(const BitmapRecord* bitmap) {
   if (!bitmap || bitmap->Width <= 0) return 0;
-  const int64_t bytes = static_cast<int64_t>(bitmap->Width) * BytesPerStoredPixel(bitmap->BitsPerPixel);
+  const int64_t bytes =
+      static_cast<int64_t>(bitmap->Width) * BytesPerStoredPixel(bitmap->BitsPerPixel);
   return bytes > INT32_MAX ? 0 : static_cast<int32_t>(bytes);
 }
 
-int32_t PxBitmapGetRow(const BitmapRecord* bitmap, int32_t y, void* pixels) {
+PXFX_API int32_t PXFX_CALL PxBitmapGetRow(const BitmapRecord* bitmap, int32_t y, void* pixels) {
   const int32_t bytes = CheckRowBitmap(bitmap, y, pixels);
   if (bytes < 0) return bytes;
   if (bitmap->Width <= 0) return STATUS_OK;
@@ -57,11 +59,12 @@ int32_t PxBitmapGetRow(const BitmapRecord* bitmap, int32_t y, void* pixels) {
   const uint8_t* p = ViewPixel(bitmap, map, 0, y);
   const ptrdiff_t step = ViewPixelStep(bitmap, map);
   auto* out = static_cast<uint8_t*>(pixels);
-  for (int32_t x = 0; x < bitmap->Width; ++x, out += bytes) std::memcpy(out, p + x * step, static_cast<size_t>(bytes));
+  for (int32_t x = 0; x < bitmap->Width; ++x, out += bytes)
+    std::memcpy(out, p + x * step, static_cast<size_t>(bytes));
   return STATUS_OK;
 }
 
-int32_t PxBitmapSetRow(BitmapRecord* bitmap, int32_t y, const void* pixels) {
+PXFX_API int32_t PXFX_CALL PxBitmapSetRow(BitmapRecord* bitmap, int32_t y, const void* pixels) {
   const int32_t bytes = CheckRowBitmap(bitmap, y, pixels);
   if (bytes < 0) return bytes;
   if (bitmap->Width <= 0) return STATUS_OK;
@@ -86,57 +89,74 @@ int32_t PxBitmapSetRow(BitmapRecord* bitmap, int32_t y, const void* pixels) {
   return STATUS_OK;
 }
 
-int32_t PxSetRegionRect(BitmapRecord* bitmap, const RECT* rect) {
+PXFX_API int32_t PXFX_CALL PxSetRegionRect(BitmapRecord* bitmap, const RECT* rect) {
   return SetRegionFromRect(bitmap, nullptr, rect, 1);
 }
 
-int32_t PxSetRegionEllipse(BitmapRecord* bitmap, const RECT* bounds) {
+PXFX_API int32_t PXFX_CALL PxSetRegionEllipse(BitmapRecord* bitmap, const RECT* bounds) {
   return SetRegionFromEllipse(bitmap, bounds);
 }
 
-int32_t PxSetRegionMask(BitmapRecord* bitmap, const uint8_t* mask, int32_t stride) {
+PXFX_API int32_t PXFX_CALL PxSetRegionMask(BitmapRecord* bitmap, const uint8_t* mask,
+                                           int32_t stride) {
   return SetRegionFromMask(bitmap, mask, stride);
 }
 
-void PxRemoveRegion(BitmapRecord* bitmap) {
+PXFX_API void PXFX_CALL PxRemoveRegion(BitmapRecord* bitmap) {
   if (bitmap) RemoveRegion(bitmap);
 }
 
-int32_t PxSetViewPerspective(BitmapRecord* bitmap, int32_t viewPerspective) {
+PXFX_API int32_t PXFX_CALL PxSetViewPerspective(BitmapRecord* bitmap, int32_t viewPerspective) {
+  if (!bitmap) return STATUS_NULL_BITMAP;
+  // A host picks one of the eight orientations; the kernel itself takes any value back from an
+  // effect restoring a caller's record.
+  if (viewPerspective < 1 || viewPerspective > 8) return STATUS_BAD_PARAMETER;
   return ChangeViewPerspective(nullptr, bitmap, PX_BITMAP_RECORD_SIZE, viewPerspective, 0);
 }
 
-void PxSetStatusCallback(PxStatusCallback callback, void* userData) {
+PXFX_API void PXFX_CALL PxSetStatusCallback(PxStatusCallback callback, void* userData) {
   SwapStatusCallback(callback, userData, nullptr, nullptr);
 }
 
-void PxSeedRandom(uint32_t seed) { pxfx::Srand(seed); }
+PXFX_API void PXFX_CALL PxSeedRandom(uint32_t seed) { pxfx::Srand(seed); }
 
-void PxPinCalendarClock(int32_t enabled, uint32_t seconds) {
+PXFX_API void PXFX_CALL PxPinCalendarClock(int32_t enabled, uint32_t seconds) {
   pxfx::OverrideCalendarSeconds(enabled != 0, seconds);
 }
 
-size_t PxLiveAllocationCount(void) { return TrackedLiveCount(); }
-size_t PxLiveAllocationBytes(void) { return TrackedLiveBytes(); }
-size_t PxPeakAllocationBytes(void) { return TrackedPeakBytes(); }
-void PxResetPeakAllocationBytes(void) { TrackedResetPeak(); }
-void PxSetAllocationLimit(size_t bytes) { TrackedSetLimit(bytes); }
+PXFX_API size_t PXFX_CALL PxLiveAllocationCount(void) { return TrackedLiveCount(); }
+PXFX_API size_t PXFX_CALL PxLiveAllocationBytes(void) { return TrackedLiveBytes(); }
+PXFX_API size_t PXFX_CALL PxPeakAllocationBytes(void) { return TrackedPeakBytes(); }
+PXFX_API void PXFX_CALL PxResetPeakAllocationBytes(void) { TrackedResetPeak(); }
+PXFX_API void PXFX_CALL PxSetAllocationLimit(size_t bytes) { TrackedSetLimit(bytes); }
 
-const char* PxStatusName(int32_t status) {
+PXFX_API const char* PXFX_CALL PxStatusName(int32_t status) {
   switch (status) {
-    case STATUS_OK: return "STATUS_OK";
-    case STATUS_NO_MEMORY: return "STATUS_NO_MEMORY";
-    case STATUS_BAD_BITMAP: return "STATUS_BAD_BITMAP";
-    case STATUS_OUT_OF_RANGE: return "STATUS_OUT_OF_RANGE";
-    case STATUS_BAD_PARAMETER: return "STATUS_BAD_PARAMETER";
-    case STATUS_EMPTY_RECT: return "STATUS_EMPTY_RECT";
-    case STATUS_BAD_STRUCT_SIZE: return "STATUS_BAD_STRUCT_SIZE";
-    case STATUS_NULL_BITMAP: return "STATUS_NULL_BITMAP";
-    case STATUS_UNSUPPORTED_STORAGE: return "STATUS_UNSUPPORTED_STORAGE";
-    case STATUS_UNSUPPORTED_FORMAT: return "STATUS_UNSUPPORTED_FORMAT";
+    case STATUS_OK:
+      return "STATUS_OK";
+    case STATUS_NO_MEMORY:
+      return "STATUS_NO_MEMORY";
+    case STATUS_BAD_BITMAP:
+      return "STATUS_BAD_BITMAP";
+    case STATUS_OUT_OF_RANGE:
+      return "STATUS_OUT_OF_RANGE";
+    case STATUS_BAD_PARAMETER:
+      return "STATUS_BAD_PARAMETER";
+    case STATUS_EMPTY_RECT:
+      return "STATUS_EMPTY_RECT";
+    case STATUS_BAD_STRUCT_SIZE:
+      return "STATUS_BAD_STRUCT_SIZE";
+    case STATUS_NULL_BITMAP:
+      return "STATUS_NULL_BITMAP";
+    case STATUS_UNSUPPORTED_STORAGE:
+      return "STATUS_UNSUPPORTED_STORAGE";
+    case STATUS_UNSUPPORTED_FORMAT:
+      return "STATUS_UNSUPPORTED_FORMAT";
     // Not an error of the library: the host's own callback asked the effect to stop.
-    case STATUS_USER_ABORT: return "stopped by the progress callback";
-    default: break;
+    case STATUS_USER_ABORT:
+      return "stopped by the progress callback";
+    default:
+      break;
   }
   thread_local char buffer[32];
   std::snprintf(buffer, sizeof buffer, "status %d", static_cast<int>(status));

@@ -26,13 +26,6 @@ struct RowAccess {
   int32_t L;
 };
 
-struct ProgressRecord {
-  PxStatusCallback callback;
-  void* userData;
-  int32_t last;
-};
-static_assert(sizeof(ProgressRecord) <= kProgressRecordBytes, "the progress record must fit its block");
-
 namespace {
 
 constexpr const char* kFile = "platform/imageutil";
@@ -383,19 +376,17 @@ int32_t CompleteUnchanged() {
 
 int32_t BeginProgress(void* record) {
   if (!record) return STATUS_BAD_PARAMETER;
-  ProgressRecord progress{};
-  CurrentStatusCallback(&progress.callback, &progress.userData);
-  progress.last = -1;
-  std::memcpy(record, &progress, sizeof progress);
+  FillBytes(record, 0, kProgressRecordBytes);
   return STATUS_OK;
 }
 
+// Every report reaches the callback installed at that moment: effects that clear the callback
+// around their library calls put it back for each report, and those that skip repeated
+// percentages decide that themselves (some start their comparison afresh at each stage).
 int32_t ReportPercent(void* record, int32_t percent) {
   if (!record) return STATUS_BAD_PARAMETER;
-  ProgressRecord progress;
-  std::memcpy(&progress, record, sizeof progress);
-  if (percent == progress.last) return STATUS_OK;
-  progress.last = percent;
-  std::memcpy(record, &progress, sizeof progress);
-  return progress.callback ? progress.callback(percent, progress.userData) : STATUS_OK;
+  PxStatusCallback callback = nullptr;
+  void* userData = nullptr;
+  CurrentStatusCallback(&callback, &userData);
+  return callback ? callback(percent, userData) : STATUS_OK;
 }

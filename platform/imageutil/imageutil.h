@@ -51,5 +51,6 @@ int32_t CompleteUnchanged();
 struct ProgressRecord;
 constexpr int kProgressRecordBytes = 32;
 int32_t BeginProgress(void* record);
-// Reports `percent` to the callback captured by BeginProgress and gives its answer (1 without).
+// Reports `percent` to the status callback installed at the time of the call, every time, and
+// gives its answer (1 without a callback).
 int32_t ReportPercent(void* record, int32_t percent);

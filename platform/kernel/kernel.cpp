@@ -226,10 +226,8 @@ int32_t ChangeViewPerspective(BitmapRecord* destination, BitmapRecord* bitmap, u
     }
     return STATUS_NULL_BITMAP;
   }
-  if (!IsValidPerspective(perspective)) {
-    if (destination && destination != bitmap) *destination = UnallocatedCopyOf(*bitmap);
-    return STATUS_BAD_PARAMETER;
-  }
+  // Any value is taken, so that whatever orientation a caller's record holds comes back exactly
+  // when an effect restores it; a value outside 1..8 presents the rows as 1 does.
   if (destination) {
     const int32_t status = CopyInto(destination, bitmap);
     if (status != STATUS_OK) return status;

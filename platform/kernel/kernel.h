@@ -43,9 +43,10 @@ bool TrackedFailurePending();
 // ---- bitmaps -------------------------------------------------------------------------------
 
 // In place (destination null, flags 0): presents the bitmap's rows in `perspective` (1..8) with
-// the picture unchanged; 5..8 exchange Width and Height. size is 176, 0 or the record's
-// StructSize. With a destination record and flags 7: makes an independent copy of the bitmap in
-// the destination, presented in `perspective`.
+// the picture unchanged; 5..8 exchange Width and Height; any other value is kept as given and
+// presents the rows as 1 does, so a caller's value always comes back. size is 176, 0 or the
+// record's StructSize. With a destination record and flags 7: makes an independent copy of the
+// bitmap in the destination, presented in `perspective`.
 int32_t ChangeViewPerspective(BitmapRecord* destination, BitmapRecord* bitmap, uint32_t size,
                               int32_t perspective, uint32_t flags);
 
