@@ -109,11 +109,17 @@ class DefectMask {
   bool FindScratchStart(int32_t* r, int32_t* c) {
     const int64_t reachable = static_cast<int64_t>(reachableRows_) * reachableColumns_;
     if (reachedMarked_ >= reachable) return false;
-    do {
+    // One search draws its row and column from every other state of the generator, and on masks
+    // more than 16384 bytes both ways some bytes lie on none of those pairs: a search that has
+    // drawn far more often than there are bytes gives up as well. On smaller masks every byte is
+    // drawn at least once per few `reachable` draws, so this does not end a search that can end.
+    const int64_t limit = 256 * reachable;
+    for (int64_t draws = 0; draws < limit; ++draws) {
       *r = Rand() % h_;
       *c = Rand() % w_;
-    } while (rows_[*r][*c] != 0);
-    return true;
+      if (rows_[*r][*c] == 0) return true;
+    }
+    return false;
   }
 
   void MarkScratch(int32_t r, int32_t c) {

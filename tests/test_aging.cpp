@@ -83,6 +83,119 @@ TEST(Aging, GrainChangesEveryPixelByTheLaw) {
   for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], Grain8(before[i])) << "byte " << i;
 }
 
+// The 16-bit law (masks 0x1818 and 0x1010) on the formats with 16-bit working rows, two draws per
+// colour sample and none for alpha. A 12-bit level works as v x 16 and is stored back as w >> 4.
+TEST(Aging, GrainOfSixteenBitRows) {
+  struct Case {
+    int32_t bpp, order, samples, colour;  // stored 16-bit samples per pixel, of which colour
+  } cases[] = {{48, PX_ORDER_BGR, 3, 3}, {64, PX_ORDER_BGR, 4, 3}, {16, PX_ORDER_GRAY, 1, 1}, {12, PX_ORDER_GRAY, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bpp);
+    TestBitmap b(5, 3, c.bpp, c.order);
+    b.FillPattern(7);
+    const std::vector<uint8_t> before = b.Snapshot();
+    PxSeedRandom(1234);
+    ASSERT_EQ(AgingCall{}.Run(b.get()), STATUS_OK);
+    const std::vector<uint8_t> after = b.Snapshot();
+    pxfx::Srand(1234);
+    for (size_t i = 0; i < before.size() / 2; ++i) {
+      uint16_t was, got;
+      std::memcpy(&was, &before[2 * i], 2);
+      std::memcpy(&got, &after[2 * i], 2);
+      if (static_cast<int32_t>(i % c.samples) >= c.colour) {
+        ASSERT_EQ(got, was) << "alpha of pixel " << i / c.samples;
+        continue;
+      }
+      const uint32_t first = static_cast<uint32_t>(pxfx::Rand());
+      const uint32_t second = static_cast<uint32_t>(pxfx::Rand());
+      const uint32_t s = c.bpp == 12 ? uint32_t{was} << 4 : was;
+      const uint32_t grained = s - (s >> 2) + (first & 0x1818) + (second & 0x1010);
+      ASSERT_EQ(got, c.bpp == 12 ? grained >> 4 : grained) << "sample " << i;
+    }
+  }
+}
+
+// The defect mask drawn by hand from a pinned clock: scratch starts row first, lengths
+// L - rand mod (L / 2), the steps in the order scratches, dust, pits, then grain row by row with
+// each kind painted (or inverted) in the order scratch, dust, pit. The picture is not square, so
+// a row drawn in place of a column shows.
+TEST(Aging, DefectsFollowTheirDrawOrder) {
+  constexpr int32_t W = 13, H = 29;
+  constexpr uint32_t kSeconds = 777;
+  for (bool paint : {true, false}) {
+    SCOPED_TRACE(paint ? "painted" : "inverted");
+    AgingCall call;
+    call.v = 3;
+    call.h = 2;
+    call.len = 9;
+    call.dust = 30;
+    call.pit = 20;
+    call.pitSize = 6;
+    // On an 8-bit gray bitmap the colours become (2R + 5G + B) / 8: 255, 100 and 150.
+    call.scratchColor = 0x00FFFFFF;
+    call.dustColor = 0x00646464;
+    call.pitColor = 0x00969696;
+    call.flags = kV | kH | kDust | kPits | (paint ? kPaintScratch | kPaintDust | kPaintPits : 0);
+
+    uint8_t mask[H][W] = {};
+    pxfx::Srand(kSeconds);
+    auto scratches = [&](uint32_t count, bool vertical) {
+      for (uint32_t i = 0; i < count; ++i) {
+        int32_t r, c;
+        do {
+          r = pxfx::Rand() % H;
+          c = pxfx::Rand() % W;
+        } while (mask[r][c] != 0);
+        const uint32_t len = call.len - static_cast<uint32_t>(pxfx::Rand()) % (call.len / 2);
+        for (uint32_t k = 0; k < len && (vertical ? r : c) + static_cast<int32_t>(k) < (vertical ? H : W); ++k)
+          mask[vertical ? r + k : r][vertical ? c : c + k] |= 1;
+      }
+    };
+    scratches(call.v, true);
+    scratches(call.h, false);
+    for (uint32_t i = 0; i < call.dust * W * H / 1000; ++i) {
+      const int32_t r = pxfx::Rand() % H;
+      const int32_t c = pxfx::Rand() % W;
+      mask[r][c] |= 2;
+    }
+    for (uint32_t i = 0; i < call.pit * W * H / 1000; ++i) {
+      int32_t r = pxfx::Rand() % H;
+      int32_t c = pxfx::Rand() % W;
+      const uint32_t len = static_cast<uint32_t>(pxfx::Rand()) % call.pitSize;
+      for (uint32_t k = 0; k < len && r >= 0 && r < H && c >= 0 && c < W; ++k) {
+        mask[r][c] |= 4;
+        if (pxfx::Rand() & 1)
+          c += pxfx::Rand() % 3 - 1;
+        else
+          r += pxfx::Rand() % 3 - 1;
+      }
+    }
+    TestBitmap b(W, H, 8);
+    b.FillPattern(2);
+    const std::vector<uint8_t> before = b.Snapshot();
+    std::vector<uint8_t> expected(before.size());
+    int kinds[3] = {};
+    for (int32_t r = 0; r < H; ++r)
+      for (int32_t c = 0; c < W; ++c) {
+        uint8_t v = Grain8(before[static_cast<size_t>(r * W + c)]);
+        const uint8_t colours[3] = {255, 100, 150};
+        for (int kind = 0; kind < 3; ++kind) {
+          if (!(mask[r][c] & (1 << kind))) continue;
+          ++kinds[kind];
+          v = paint ? colours[kind] : static_cast<uint8_t>(255 - v);
+        }
+        expected[static_cast<size_t>(r * W + c)] = v;
+      }
+    ASSERT_GT(kinds[0], 0);
+    ASSERT_GT(kinds[1], 0);
+    ASSERT_GT(kinds[2], 0);
+
+    PinnedClock clock(kSeconds);
+    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+    EXPECT_EQ(b.Snapshot(), expected);
+  }
+}
+
 TEST(Aging, WhiteLosesContrastWithinBounds) {
   TestBitmap b(64, 64, 8);
   std::vector<uint8_t> row(64, 255);

@@ -188,6 +188,19 @@ TEST(Guards, PerspectiveComesBackOnEveryPath) {
     EXPECT_EQ(b->ViewPerspective, 1);
   }
   EXPECT_EQ(b->ViewPerspective, 1);
+  // A caller's record may hold a value outside the eight orientations; it still comes back.
+  for (int32_t odd : {0, 9, -3}) {
+    b->ViewPerspective = odd;
+    {
+      pxfx::PerspectiveGuard guard(b.get(), 1);
+      EXPECT_EQ(b->ViewPerspective, 1);
+      guard.Switch(5);
+      EXPECT_EQ(b->Width, 4);
+    }
+    EXPECT_EQ(b->ViewPerspective, odd);
+    EXPECT_EQ(b->Width, 6);
+  }
+  b->ViewPerspective = 1;
 }
 
 int32_t PXFX_CALL Answer(int32_t, void*) { return 1; }

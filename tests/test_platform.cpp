@@ -486,15 +486,44 @@ TEST_F(Platform, TransposedRowsAreThePicturesColumns) {
   EXPECT_EQ(column[1], 1);
 }
 
-TEST_F(Platform, InvalidOrientationChangesNothing) {
+// Hosts choose among the eight orientations. A record whose field holds any other value (set by
+// hand) presents its rows as 1 does, and gets that value back byte for byte when an effect
+// forces its orientation and restores it.
+TEST_F(Platform, OrientationsOutsideTheEight) {
   Bitmap b(4, 2, 24, PX_ORDER_BGR, 6);
   const auto record = RecordBytes(b.get());
   for (int32_t p : {0, 9, -1, 1000}) {
-    EXPECT_EQ(ChangeViewPerspective(nullptr, b.get(), 176, p, 0), STATUS_BAD_PARAMETER);
     EXPECT_EQ(PxSetViewPerspective(b.get(), p), STATUS_BAD_PARAMETER);
     EXPECT_EQ(RecordBytes(b.get()), record);
   }
   EXPECT_EQ(PxSetViewPerspective(nullptr, 1), STATUS_NULL_BITMAP);
+
+  Scramble(b.get(), 11);
+  ASSERT_EQ(PxSetViewPerspective(b.get(), 1), STATUS_OK);
+  std::vector<std::vector<uint8_t>> upright;
+  for (int32_t y = 0; y < b->Height; ++y)
+    for (int32_t x = 0; x < b->Width; ++x) upright.push_back(HostPixel(b.get(), x, y));
+  for (int32_t p : {0, 9, -1, 1000}) {
+    SCOPED_TRACE(p);
+    b->ViewPerspective = p;
+    const auto caller = RecordBytes(b.get());
+    size_t i = 0;
+    for (int32_t y = 0; y < b->Height; ++y)
+      for (int32_t x = 0; x < b->Width; ++x) ASSERT_EQ(HostPixel(b.get(), x, y), upright[i++]);
+    for (int32_t forced : {1, 5, 8}) {
+      ASSERT_EQ(ChangeViewPerspective(nullptr, b.get(), 176, forced, 0), STATUS_OK);
+      EXPECT_EQ(b->Width, forced >= 5 ? 4 : 2);
+      ASSERT_EQ(ChangeViewPerspective(nullptr, b.get(), 176, p, 0), STATUS_OK);
+      EXPECT_EQ(RecordBytes(b.get()), caller);
+    }
+    BitmapRecord copy;
+    ASSERT_EQ(ChangeViewPerspective(&copy, b.get(), b->StructSize, p, 7), STATUS_OK);
+    EXPECT_EQ(copy.ViewPerspective, p);
+    EXPECT_EQ(copy.Width, 2);
+    EXPECT_EQ(HostPixel(&copy, 1, 3), upright.back());
+    FreeBitmap(&copy);
+  }
+  b->ViewPerspective = 1;
 }
 
 TEST_F(Platform, CopyingOrientationIsIndependentAndPresentedAsAsked) {
@@ -854,16 +883,29 @@ TEST_F(Platform, CompleteUnchangedAndProgressRecords) {
   progress.stopAt = 3;
   progress.Install();
   ASSERT_EQ(BeginProgress(record), STATUS_OK);
-  SwapStatusCallback(nullptr, nullptr, nullptr, nullptr);  // the record keeps the pair it captured
+  // A repeated percentage reaches the host as well (one effect reports the same value after
+  // every row and must hear a stop there); skipping repeats is the effects' own business.
   EXPECT_EQ(ReportPercent(record, 10), STATUS_OK);
   EXPECT_EQ(ReportPercent(record, 10), STATUS_OK);
-  EXPECT_EQ(ReportPercent(record, 20), STATUS_OK);
-  EXPECT_EQ(ReportPercent(record, 20), STATUS_OK);
-  EXPECT_EQ(ReportPercent(record, 30), 2);
-  EXPECT_EQ(progress.seen, (std::vector<int32_t>{10, 20, 30}));
-  ASSERT_EQ(BeginProgress(record), STATUS_OK);
-  EXPECT_EQ(ReportPercent(record, 0), STATUS_OK);  // no callback captured this time
+  EXPECT_EQ(ReportPercent(record, 20), 2);
+  EXPECT_EQ(progress.seen, (std::vector<int32_t>{10, 10, 20}));
+  // Each report goes to the callback installed when it is made: an effect that clears the
+  // callback around its library calls puts it back for each report, even when the record was
+  // prepared while it was cleared.
+  SwapStatusCallback(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(ReportPercent(record, 30), STATUS_OK);
   EXPECT_EQ(progress.seen.size(), 3u);
+  ASSERT_EQ(BeginProgress(record), STATUS_OK);
+  Recorder later;
+  later.stopAt = 2;
+  later.answer = 6;
+  later.Install();
+  EXPECT_EQ(ReportPercent(record, 40), STATUS_OK);
+  EXPECT_EQ(ReportPercent(record, 50), 6);
+  EXPECT_EQ(later.seen, (std::vector<int32_t>{40, 50}));
+  EXPECT_EQ(progress.seen.size(), 3u);
+  EXPECT_EQ(BeginProgress(nullptr), STATUS_BAD_PARAMETER);
+  EXPECT_EQ(ReportPercent(nullptr, 1), STATUS_BAD_PARAMETER);
 }
 
 // ---- tracked memory ----------------------------------------------------------------------------
