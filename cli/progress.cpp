@@ -53,14 +53,18 @@ std::string ProgressBar::Render(const std::string& label, int32_t percent) {
   std::string text = label + " [";
   text.append(static_cast<size_t>(filled), '#');
   text.append(static_cast<size_t>(kCells - filled), '-');
-  text += "] " + std::to_string(percent) + "%";
+  text += "] ";
+  text += std::to_string(percent);
+  text += '%';
   return text;
 }
 
 void ProgressBar::Draw(int32_t percent) {
   if (percent == last_) return;
   last_ = percent;
-  std::fputs(("\r" + Render(label_, percent) + "\033[K").c_str(), stream_);
+  std::fputs("\r", stream_);
+  std::fputs(Render(label_, percent).c_str(), stream_);
+  std::fputs("\033[K", stream_);
   std::fflush(stream_);
   drawn_ = true;
 }
