@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kFile = "Common/Bend";
 
 constexpr double kPi = 3.1415926535;
-constexpr double kHalfPi = 1.57079632675;
 
 constexpr uint32_t kLayoutCircular = 0x000;
 constexpr uint32_t kLayoutHorizontal = 0x100;
@@ -80,12 +79,7 @@ void CircularRowT(const CircularState& s, const RowWindowFrame& f, const RowWind
     // onto itself.
     if (!(R > 0.0)) return RadialStep::Keep;
     *theta = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
-    if (bulge) {
-      *rho = r + s.k * (R * std::asin(r / R) / kHalfPi - r);
-      return RadialStep::MoveGuarded;
-    }
-    *rho = r + s.k * (R * std::sin(kHalfPi * r / R) - r);
-    return RadialStep::Move;
+    return SphereLaw(bulge, s.k, r, R, rho);
   });
 }
 

@@ -40,15 +40,12 @@ template <class T>
 void PunchRowT(const PunchState& s, const RowWindowFrame& f, const RowWindowRow& row) {
   const bool inward = s.amount >= 0;
   RadialRemapRow<T>(f, row, s.fill, [&](int32_t dx, int32_t dy, double* rho, double* theta) {
-    const double r = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-    const double t = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
-    const double sn = std::sin(t);
-    const double cs = std::cos(t);
-    const double R = std::sqrt(s.hh2 * sn * sn + s.hw2 * cs * cs);
+    const EllipseRay ray = RayInEllipse(dx, dy, s.hw2, s.hh2);
+    const double r = ray.r, R = ray.R;
     if (r > R) return RadialStep::Keep;
     // The centre of a degenerate ellipse: r and R both 0, and r / R undefined.
     if (!(R > 0.0)) return RadialStep::Keep;
-    *theta = t;
+    *theta = ray.theta;
     if (inward) {
       *rho = r + s.k * (1.0 - std::exp(r * s.k2)) * (std::sqrt(R * r) - r);
       return RadialStep::Move;

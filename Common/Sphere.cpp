@@ -22,8 +22,6 @@ namespace {
 
 constexpr const char* kFile = "Common/Sphere";
 
-constexpr double kHalfPi = 1.57079632675;
-
 // Coordinates beyond this are clamped before truncation: the sampler's own row and column
 // limits give the same pixels for any larger value, and the conversion stays defined for
 // infinities, NaN (taken as the low end) and values past the integer range.
@@ -111,21 +109,12 @@ template <class T>
 void SpherizeRowT(const SpherizeState& s, const RowWindowFrame& f, const RowWindowRow& row) {
   const bool bulge = s.args.amount > 0;
   RadialRemapRow<T>(f, row, s.fill, [&](int32_t dx, int32_t dy, double* rho, double* theta) {
-    const double r = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-    const double t = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
-    const double sn = std::sin(t);
-    const double cs = std::cos(t);
-    const double R = std::sqrt(s.hh2 * sn * sn + s.hw2 * cs * cs);
-    if (r > R) return RadialStep::Keep;
+    const EllipseRay ray = RayInEllipse(dx, dy, s.hw2, s.hh2);
+    if (ray.r > ray.R) return RadialStep::Keep;
     // Only the centre of a degenerate ellipse gets here with R = 0, where r / R is 0 / 0.
-    if (!(R > 0.0)) return RadialStep::Keep;
-    *theta = t;
-    if (bulge) {
-      *rho = r + s.k * (R * std::asin(r / R) / kHalfPi - r);
-      return RadialStep::MoveGuarded;
-    }
-    *rho = r + s.k * (R * std::sin(kHalfPi * r / R) - r);
-    return RadialStep::Move;
+    if (!(ray.R > 0.0)) return RadialStep::Keep;
+    *theta = ray.theta;
+    return SphereLaw(bulge, s.k, ray.r, ray.R, rho);
   });
 }
 

@@ -201,6 +201,36 @@ void RadialRemapRow(const RowWindowFrame& f, const RowWindowRow& row, const Radi
   }
 }
 
+// ---- the sphere's ray and law, shared by spherize, punch and circular bending ----------------
+
+// A pixel's distance r from the centre, its angle theta and the radius R of the ellipse with half
+// axes hw and hh (given squared, as doubles) along that angle.
+struct EllipseRay {
+  double r, theta, R;
+};
+inline EllipseRay RayInEllipse(int32_t dx, int32_t dy, double hw2, double hh2) {
+  EllipseRay ray;
+  ray.r = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+  ray.theta = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
+  const double sn = std::sin(ray.theta);
+  const double cs = std::cos(ray.theta);
+  ray.R = std::sqrt(hh2 * sn * sn + hw2 * cs * cs);
+  return ray;
+}
+
+// The sphere's new distance for a pixel at r <= R (R > 0), k = |amount| / 100: a positive amount
+// bulges by the arc-sine law (and may pass through the centre), a negative one pinches by the
+// sine law. The quarter turn is the constant the effects have always used, not a closer pi / 2.
+constexpr double kSphereHalfPi = 1.57079632675;
+inline RadialStep SphereLaw(bool bulge, double k, double r, double R, double* rho) {
+  if (bulge) {
+    *rho = r + k * (R * std::asin(r / R) / kSphereHalfPi - r);
+    return RadialStep::MoveGuarded;
+  }
+  *rho = r + k * (R * std::sin(kSphereHalfPi * r / R) - r);
+  return RadialStep::Move;
+}
+
 // ---- spherize -------------------------------------------------------------------------------
 
 // The spherize window for strength k = |amount| / 100 over the rectangle: 3 rows plus the

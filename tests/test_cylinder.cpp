@@ -18,49 +18,11 @@
 #include "support/bitmaps.h"
 
 using pxtest::TestBitmap;
+using pxtest::FillGray;
+using pxtest::Gray;
+using pxtest::ExpectSameGeometry;
 
 namespace {
-
-// An 8-bit gray bitmap with value(x, y) at every pixel.
-void FillGray(TestBitmap& b, const std::function<int(int, int)>& value) {
-  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
-  for (int y = 0; y < b->Height; ++y) {
-    for (int x = 0; x < b->Width; ++x) row[x] = static_cast<uint8_t>(value(x, y));
-    PxBitmapSetRow(b.get(), y, row.data());
-  }
-}
-
-int Gray(TestBitmap& b, int x, int y) {
-  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b.get())));
-  PxBitmapGetRow(b.get(), y, row.data());
-  return row[x];
-}
-
-// The same content at 24 and 48 bits (each 16-bit sample 257 times the 8-bit one).
-void FillPair(TestBitmap& b24, TestBitmap& b48) {
-  b24.FillPattern(7);
-  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
-  std::vector<uint16_t> wide(row.size());
-  for (int y = 0; y < b24->Height; ++y) {
-    PxBitmapGetRow(b24.get(), y, row.data());
-    for (size_t i = 0; i < row.size(); ++i) wide[i] = static_cast<uint16_t>(row[i] * 257);
-    PxBitmapSetRow(b48.get(), y, wide.data());
-  }
-}
-
-// Every 16-bit sample within one 8-bit step of its 8-bit twin.
-void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48) {
-  const std::vector<uint8_t> a = b24.Snapshot();
-  const std::vector<uint8_t> w = b48.Snapshot();
-  ASSERT_EQ(w.size(), a.size() * 2);
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    uint16_t v;
-    std::memcpy(&v, &w[i * 2], 2);
-    worst = std::max(worst, std::abs(v / 257 - a[i]));
-  }
-  EXPECT_LE(worst, 1);
-}
 
 TEST(Cylindrical, ChecksInOrder) {
   // clang-format off
@@ -205,7 +167,7 @@ TEST(Cylindrical, VerticalIsHorizontalTransposed) {
 TEST(Cylindrical, SixteenBitGeometryMatchesEightBit) {
   for (int32_t orientation : {0, 1}) {
     TestBitmap b24(37, 21, 24), b48(37, 21, 48);
-    FillPair(b24, b48);
+    pxtest::FillTwins(b24, b48, 7);
     ASSERT_EQ(Px_CylindricalBitmap(b24.get(), 70, orientation, 0), STATUS_OK);
     ASSERT_EQ(Px_CylindricalBitmap(b48.get(), 70, orientation, 0), STATUS_OK);
     ExpectSameGeometry(b24, b48);

@@ -16,6 +16,7 @@ namespace {
 
 using pxtest::LeakCheck;
 using pxtest::TestBitmap;
+using pxtest::Gray;
 
 struct CheckCase {
   const char* what;
@@ -75,12 +76,6 @@ TEST(Punch, ChecksInOrder) {
     EXPECT_EQ(b.Snapshot() != before, c.changes);
   }
   EXPECT_EQ(Px_PunchBitmap(nullptr, 100, 20, {0, 0}, 0, 0), STATUS_BAD_BITMAP);
-}
-
-uint8_t Gray(TestBitmap& b, int32_t x, int32_t y) {
-  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
-  PxBitmapGetRow(b.get(), y, row.data());
-  return row[static_cast<size_t>(x)];
 }
 
 // 41 x 41 gray, level 3x + 2y + 10, centre (20, 20), R = 20 in every direction.

@@ -18,54 +18,19 @@
 #include "support/bitmaps.h"
 
 using pxtest::TestBitmap;
+using pxtest::FillGray;
+using pxtest::Gray;
+using pxtest::ExpectSameGeometry;
 
 namespace {
 
 constexpr uint32_t kColor = 0x00, kEdge = 0x01, kUnchanged = 0x02, kNoPass = 0x10;
-
-void FillGray(TestBitmap& b, const std::function<int(int, int)>& value) {
-  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
-  for (int y = 0; y < b->Height; ++y) {
-    for (int x = 0; x < b->Width; ++x) row[x] = static_cast<uint8_t>(value(x, y));
-    PxBitmapSetRow(b.get(), y, row.data());
-  }
-}
-
-int Gray(TestBitmap& b, int x, int y) {
-  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b.get())));
-  PxBitmapGetRow(b.get(), y, row.data());
-  return row[x];
-}
-
-void FillPair(TestBitmap& b24, TestBitmap& b48) {
-  b24.FillPattern(11);
-  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
-  std::vector<uint16_t> wide(row.size());
-  for (int y = 0; y < b24->Height; ++y) {
-    PxBitmapGetRow(b24.get(), y, row.data());
-    for (size_t i = 0; i < row.size(); ++i) wide[i] = static_cast<uint16_t>(row[i] * 257);
-    PxBitmapSetRow(b48.get(), y, wide.data());
-  }
-}
 
 // The largest difference between two snapshots of 8-bit samples.
 int Worst(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   int worst = 0;
   for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
   return worst;
-}
-
-void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48) {
-  const std::vector<uint8_t> a = b24.Snapshot();
-  const std::vector<uint8_t> w = b48.Snapshot();
-  ASSERT_EQ(w.size(), a.size() * 2);
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    uint16_t v;
-    std::memcpy(&v, &w[i * 2], 2);
-    worst = std::max(worst, std::abs(v / 257 - a[i]));
-  }
-  EXPECT_LE(worst, 1);
 }
 
 const int32_t kCurve[] = {0, 400, -300};
@@ -254,7 +219,7 @@ TEST(FreeRadBend, SixteenBitGeometryMatchesEightBit) {
   for (uint32_t flags : {kEdge, kColor | kNoPass, kUnchanged}) {
     SCOPED_TRACE("flags " + std::to_string(flags));
     TestBitmap b24(35, 40, 24), b48(35, 40, 48);
-    FillPair(b24, b48);
+    pxtest::FillTwins(b24, b48, 11);
     ASSERT_EQ(Px_FreeRadBendBitmap(b24.get(), curve, 4, 6, POINT{20, 15}, 0x336699, flags),
               STATUS_OK);
     ASSERT_EQ(Px_FreeRadBendBitmap(b48.get(), curve, 4, 6, POINT{20, 15}, 0x336699, flags),

@@ -16,6 +16,7 @@ namespace {
 
 using pxtest::LeakCheck;
 using pxtest::TestBitmap;
+using pxtest::Gray;
 
 struct CheckCase {
   const char* what;
@@ -95,12 +96,6 @@ TEST(Ripple, ChecksInOrder) {
     EXPECT_EQ(b.Snapshot() != before, c.changes);
   }
   EXPECT_EQ(Px_RippleBitmap(nullptr, 3, 4, 0, 100, {0, 0}, 0, 1), STATUS_BAD_BITMAP);
-}
-
-uint8_t Gray(TestBitmap& b, int32_t x, int32_t y) {
-  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
-  PxBitmapGetRow(b.get(), y, row.data());
-  return row[static_cast<size_t>(x)];
 }
 
 // 61 x 11 gray, level 3x + 10, centre (0, 5): along row 5 the displacement is horizontal. The

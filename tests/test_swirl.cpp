@@ -15,20 +15,8 @@ namespace {
 
 using pxtest::LeakCheck;
 using pxtest::TestBitmap;
-
-void FillGray(TestBitmap& b, const std::function<uint8_t(int32_t, int32_t)>& value) {
-  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
-  for (int32_t y = 0; y < b->Height; ++y) {
-    for (int32_t x = 0; x < b->Width; ++x) row[static_cast<size_t>(x)] = value(x, y);
-    PxBitmapSetRow(b.get(), y, row.data());
-  }
-}
-
-uint8_t Gray(TestBitmap& b, int32_t x, int32_t y) {
-  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
-  PxBitmapGetRow(b.get(), y, row.data());
-  return row[static_cast<size_t>(x)];
-}
+using pxtest::FillGray;
+using pxtest::Gray;
 
 struct CheckCase {
   const char* what;

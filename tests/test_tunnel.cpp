@@ -17,6 +17,9 @@
 #include "support/bitmaps.h"
 
 using pxtest::TestBitmap;
+using pxtest::FillGray;
+using pxtest::Gray;
+using pxtest::ExpectSameGeometry;
 
 namespace {
 
@@ -36,44 +39,6 @@ struct TunnelCall {
                            fillColor, flags);
   }
 };
-
-void FillGray(TestBitmap& b, const std::function<int(int, int)>& value) {
-  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
-  for (int y = 0; y < b->Height; ++y) {
-    for (int x = 0; x < b->Width; ++x) row[x] = static_cast<uint8_t>(value(x, y));
-    PxBitmapSetRow(b.get(), y, row.data());
-  }
-}
-
-int Gray(TestBitmap& b, int x, int y) {
-  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b.get())));
-  PxBitmapGetRow(b.get(), y, row.data());
-  return row[x];
-}
-
-void FillPair(TestBitmap& b24, TestBitmap& b48) {
-  b24.FillPattern(9);
-  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
-  std::vector<uint16_t> wide(row.size());
-  for (int y = 0; y < b24->Height; ++y) {
-    PxBitmapGetRow(b24.get(), y, row.data());
-    for (size_t i = 0; i < row.size(); ++i) wide[i] = static_cast<uint16_t>(row[i] * 257);
-    PxBitmapSetRow(b48.get(), y, wide.data());
-  }
-}
-
-void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48) {
-  const std::vector<uint8_t> a = b24.Snapshot();
-  const std::vector<uint8_t> w = b48.Snapshot();
-  ASSERT_EQ(w.size(), a.size() * 2);
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    uint16_t v;
-    std::memcpy(&v, &w[i * 2], 2);
-    worst = std::max(worst, std::abs(v / 257 - a[i]));
-  }
-  EXPECT_LE(worst, 1);
-}
 
 TEST(Tunnel, ChecksInOrder) {
   // clang-format off
@@ -235,7 +200,7 @@ TEST(Tunnel, SixteenBitGeometryMatchesEightBit) {
   for (uint32_t flags : {kWidthAround | kFill, kHeightAround | kKeep}) {
     SCOPED_TRACE("flags " + std::to_string(flags));
     TestBitmap b24(37, 25, 24), b48(37, 25, 48);
-    FillPair(b24, b48);
+    pxtest::FillTwins(b24, b48, 9);
     TunnelCall call;
     call.center = POINT{15, 11};
     call.viewDistance = 40;

@@ -18,49 +18,14 @@
 
 using pxtest::ProgressRecorder;
 using pxtest::TestBitmap;
+using pxtest::FillGray;
+using pxtest::Gray;
+using pxtest::ExpectSameGeometry;
 
 namespace {
 
 constexpr uint32_t kColor = 0x00, kEdge = 0x01, kUnchanged = 0x02;
 constexpr uint32_t kHorizontal = 0x10, kVertical = 0x20, kBoth = 0x30;
-
-void FillGray(TestBitmap& b, const std::function<int(int, int)>& value) {
-  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
-  for (int y = 0; y < b->Height; ++y) {
-    for (int x = 0; x < b->Width; ++x) row[x] = static_cast<uint8_t>(value(x, y));
-    PxBitmapSetRow(b.get(), y, row.data());
-  }
-}
-
-int Gray(TestBitmap& b, int x, int y) {
-  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b.get())));
-  PxBitmapGetRow(b.get(), y, row.data());
-  return row[x];
-}
-
-void FillPair(TestBitmap& b24, TestBitmap& b48) {
-  b24.FillPattern(13);
-  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
-  std::vector<uint16_t> wide(row.size());
-  for (int y = 0; y < b24->Height; ++y) {
-    PxBitmapGetRow(b24.get(), y, row.data());
-    for (size_t i = 0; i < row.size(); ++i) wide[i] = static_cast<uint16_t>(row[i] * 257);
-    PxBitmapSetRow(b48.get(), y, wide.data());
-  }
-}
-
-void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48) {
-  const std::vector<uint8_t> a = b24.Snapshot();
-  const std::vector<uint8_t> w = b48.Snapshot();
-  ASSERT_EQ(w.size(), a.size() * 2);
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    uint16_t v;
-    std::memcpy(&v, &w[i * 2], 2);
-    worst = std::max(worst, std::abs(v / 257 - a[i]));
-  }
-  EXPECT_LE(worst, 1);
-}
 
 const int32_t kWave[] = {0, 700, 1000, 300, -600, -1000, 0};
 
@@ -232,7 +197,7 @@ TEST(FreePlaneBend, SixteenBitGeometryMatchesEightBit) {
   for (uint32_t flags : {kBoth | kEdge, kHorizontal | kColor, kVertical | kUnchanged}) {
     SCOPED_TRACE("flags " + std::to_string(flags));
     TestBitmap b24(35, 28, 24), b48(35, 28, 48);
-    FillPair(b24, b48);
+    pxtest::FillTwins(b24, b48, 13);
     ASSERT_EQ(Px_FreePlaneBendBitmap(b24.get(), kWave, 7, 7, 0x336699, flags), STATUS_OK);
     ASSERT_EQ(Px_FreePlaneBendBitmap(b48.get(), kWave, 7, 7, 0x336699, flags), STATUS_OK);
     ExpectSameGeometry(b24, b48);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,5 +160,46 @@ class LeakCheck {
  private:
   std::vector<const void*> before_;
 };
+
+// An 8-bit gray bitmap with value(x, y) at every pixel, and one pixel of it.
+inline void FillGray(TestBitmap& b, const std::function<int(int, int)>& value) {
+  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
+  for (int y = 0; y < b->Height; ++y) {
+    for (int x = 0; x < b->Width; ++x) row[static_cast<size_t>(x)] = static_cast<uint8_t>(value(x, y));
+    PxBitmapSetRow(b.get(), y, row.data());
+  }
+}
+
+inline uint8_t Gray(TestBitmap& b, int x, int y) {
+  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b.get())));
+  PxBitmapGetRow(b.get(), y, row.data());
+  return row[static_cast<size_t>(x)];
+}
+
+// The same content at 24 and 48 bits (each 16-bit sample 257 times the 8-bit one).
+inline void FillTwins(TestBitmap& b24, TestBitmap& b48, uint32_t seed) {
+  b24.FillPattern(seed);
+  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
+  std::vector<uint16_t> wide(row.size());
+  for (int y = 0; y < b24->Height; ++y) {
+    PxBitmapGetRow(b24.get(), y, row.data());
+    for (size_t i = 0; i < row.size(); ++i) wide[i] = static_cast<uint16_t>(row[i] * 257);
+    PxBitmapSetRow(b48.get(), y, wide.data());
+  }
+}
+
+// Every 16-bit sample within one 8-bit step of its 8-bit twin: the two depths share a geometry.
+inline void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48) {
+  const std::vector<uint8_t> a = b24.Snapshot();
+  const std::vector<uint8_t> w = b48.Snapshot();
+  ASSERT_EQ(w.size(), a.size() * 2);
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    uint16_t v;
+    std::memcpy(&v, &w[i * 2], 2);
+    worst = std::max(worst, std::abs(v / 257 - a[i]));
+  }
+  EXPECT_LE(worst, 1);
+}
 
 }  // namespace pxtest
