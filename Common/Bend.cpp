@@ -94,13 +94,7 @@ void CircularRow(void* user, const RowWindowFrame& f, const RowWindowRow& row) {
 int32_t CircularWorker(BitmapRecord* bitmap, const BendArgs& args, POINT center) {
   CircularState state;
   state.args = args;
-  state.fill.cx = center.x;
-  state.fill.cy = center.y;
-  state.fill.fillMode = args.fillMode;
-  state.fill.noPassThrough = args.noPassThrough;
-  state.fill.r = args.color.r;
-  state.fill.g = args.color.g;
-  state.fill.b = args.color.b;
+  state.fill = MakeRadialFill(center, args.fillMode, args.noPassThrough, args.color);
 
   RowWindowJob job;
   job.file = kFile;

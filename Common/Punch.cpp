@@ -19,20 +19,14 @@ constexpr const char* kFile = "Common/Punch";
 
 struct PunchState {
   int32_t amount = 0;
-  double k = 0.0;   // |amount| / 100
   double k2 = 0.0;  // -rampRate / 1000
-  double hw2 = 0.0, hh2 = 0.0;
+  SphereShape shape;
   RadialFill fill{};
 };
 
 int32_t PunchPrepare(void* user, const RowWindowFrame& f, int64_t* windowRows) {
   auto* s = static_cast<PunchState*>(user);
-  const int32_t hw = (f.rect.right - f.rect.left - 1) / 2;
-  const int32_t hh = (f.rect.bottom - f.rect.top - 1) / 2;
-  s->hw2 = static_cast<double>(hw) * hw;
-  s->hh2 = static_cast<double>(hh) * hh;
-  s->k = std::abs(s->amount) / 100.0;
-  *windowRows = SphereWindowRows(f.rect, s->k);
+  *windowRows = PrepareSphereShape(f.rect, s->amount, &s->shape);
   return STATUS_OK;
 }
 
@@ -40,17 +34,17 @@ template <class T>
 void PunchRowT(const PunchState& s, const RowWindowFrame& f, const RowWindowRow& row) {
   const bool inward = s.amount >= 0;
   RadialRemapRow<T>(f, row, s.fill, [&](int32_t dx, int32_t dy, double* rho, double* theta) {
-    const EllipseRay ray = RayInEllipse(dx, dy, s.hw2, s.hh2);
+    const EllipseRay ray = RayInEllipse(dx, dy, s.shape.hw2, s.shape.hh2);
     const double r = ray.r, R = ray.R;
     if (r > R) return RadialStep::Keep;
     // The centre of a degenerate ellipse: r and R both 0, and r / R undefined.
     if (!(R > 0.0)) return RadialStep::Keep;
     *theta = ray.theta;
     if (inward) {
-      *rho = r + s.k * (1.0 - std::exp(r * s.k2)) * (std::sqrt(R * r) - r);
+      *rho = r + s.shape.k * (1.0 - std::exp(r * s.k2)) * (std::sqrt(R * r) - r);
       return RadialStep::Move;
     }
-    *rho = r + s.k * (r * r / R - r);
+    *rho = r + s.shape.k * (r * r / R - r);
     return RadialStep::MoveGuarded;
   });
 }
@@ -68,13 +62,7 @@ int32_t PunchWorker(BitmapRecord* bitmap, int32_t amount, int32_t fillMode, cons
   PunchState state;
   state.amount = amount;
   state.k2 = k2;
-  state.fill.cx = center.x;
-  state.fill.cy = center.y;
-  state.fill.fillMode = fillMode;
-  state.fill.noPassThrough = noPassThrough;
-  state.fill.r = color.r;
-  state.fill.g = color.g;
-  state.fill.b = color.b;
+  state.fill = MakeRadialFill(center, fillMode, noPassThrough, color);
 
   RowWindowJob job;
   job.file = kFile;

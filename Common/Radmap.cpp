@@ -101,13 +101,7 @@ int32_t RadBendWorker(BitmapRecord* bitmap, uint32_t magnitude, const int32_t* b
   state.magnitude = magnitude;
   state.bendValues = bendValues;
   state.count = count;
-  state.fill.cx = center.x;
-  state.fill.cy = center.y;
-  state.fill.fillMode = fillMode;
-  state.fill.noPassThrough = noPassThrough;
-  state.fill.r = color.r;
-  state.fill.g = color.g;
-  state.fill.b = color.b;
+  state.fill = MakeRadialFill(center, fillMode, noPassThrough, color);
   state.fill.fullRowFromTop = true;
 
   RowWindowJob job;

@@ -89,19 +89,13 @@ void Bilinear(Rows rows, int32_t n, int32_t w, int32_t c, T* out, double x, doub
 
 struct SpherizeState {
   SpherizeArgs args;
-  double k = 0.0;
-  double hw2 = 0.0, hh2 = 0.0;
+  SphereShape shape;
   RadialFill fill{};
 };
 
 int32_t SpherizePrepare(void* user, const RowWindowFrame& f, int64_t* windowRows) {
   auto* s = static_cast<SpherizeState*>(user);
-  const int32_t hw = (f.rect.right - f.rect.left - 1) / 2;
-  const int32_t hh = (f.rect.bottom - f.rect.top - 1) / 2;
-  s->hw2 = static_cast<double>(hw) * hw;
-  s->hh2 = static_cast<double>(hh) * hh;
-  s->k = std::abs(s->args.amount) / 100.0;
-  *windowRows = SphereWindowRows(f.rect, s->k);
+  *windowRows = PrepareSphereShape(f.rect, s->args.amount, &s->shape);
   return STATUS_OK;
 }
 
@@ -109,12 +103,12 @@ template <class T>
 void SpherizeRowT(const SpherizeState& s, const RowWindowFrame& f, const RowWindowRow& row) {
   const bool bulge = s.args.amount > 0;
   RadialRemapRow<T>(f, row, s.fill, [&](int32_t dx, int32_t dy, double* rho, double* theta) {
-    const EllipseRay ray = RayInEllipse(dx, dy, s.hw2, s.hh2);
+    const EllipseRay ray = RayInEllipse(dx, dy, s.shape.hw2, s.shape.hh2);
     if (ray.r > ray.R) return RadialStep::Keep;
     // Only the centre of a degenerate ellipse gets here with R = 0, where r / R is 0 / 0.
     if (!(ray.R > 0.0)) return RadialStep::Keep;
     *theta = ray.theta;
-    return SphereLaw(bulge, s.k, ray.r, ray.R, rho);
+    return SphereLaw(bulge, s.shape.k, ray.r, ray.R, rho);
   });
 }
 
@@ -154,6 +148,15 @@ int64_t SphereWindowRows(const RECT& rect, double k) {
       0.44 * k * std::sqrt(static_cast<double>(hw) * hw + static_cast<double>(hh) * hh);
   const int64_t rows = static_cast<int64_t>(rect.bottom) - rect.top;
   return reach >= static_cast<double>(rows) ? rows : 3 + static_cast<int64_t>(reach);
+}
+
+int64_t PrepareSphereShape(const RECT& rect, int32_t amount, SphereShape* shape) {
+  const int32_t hw = (rect.right - rect.left - 1) / 2;
+  const int32_t hh = (rect.bottom - rect.top - 1) / 2;
+  shape->hw2 = static_cast<double>(hw) * hw;
+  shape->hh2 = static_cast<double>(hh) * hh;
+  shape->k = std::abs(amount) / 100.0;
+  return SphereWindowRows(rect, shape->k);
 }
 
 int32_t RunRowWindow(BitmapRecord* bitmap, const RowWindowJob& job) {
@@ -279,13 +282,7 @@ int32_t RunRowWindow(BitmapRecord* bitmap, const RowWindowJob& job) {
 int32_t SpherizeWorker(BitmapRecord* bitmap, const SpherizeArgs& args, WindowMode mode) {
   SpherizeState state;
   state.args = args;
-  state.fill.cx = args.center.x;
-  state.fill.cy = args.center.y;
-  state.fill.fillMode = args.fillMode;
-  state.fill.noPassThrough = args.noPassThrough;
-  state.fill.r = args.color.r;
-  state.fill.g = args.color.g;
-  state.fill.b = args.color.b;
+  state.fill = MakeRadialFill(args.center, args.fillMode, args.noPassThrough, args.color);
 
   RowWindowJob job;
   job.file = kFile;

@@ -136,6 +136,19 @@ struct RadialFill {
   bool fullRowFromTop = false;
 };
 
+inline RadialFill MakeRadialFill(POINT center, int32_t fillMode, bool noPassThrough,
+                                 const Rgb& color) {
+  RadialFill fill{};
+  fill.cx = center.x;
+  fill.cy = center.y;
+  fill.fillMode = fillMode;
+  fill.noPassThrough = noPassThrough;
+  fill.r = color.r;
+  fill.g = color.g;
+  fill.b = color.b;
+  return fill;
+}
+
 // The whole row routine of a radial effect: for x from left to right - 1, law(dx, dy, &rho,
 // &theta) decides; the source point is (cx + rho cos theta, cy + rho sin theta), sampled from the
 // view when it lies in the rectangle and given to the fill mode otherwise. With MoveGuarded,
@@ -237,6 +250,13 @@ inline RadialStep SphereLaw(bool bulge, double k, double r, double R, double* rh
 // largest vertical displacement, 0.44 k of the half diagonal (half axes (right - left - 1) / 2
 // and (bottom - top - 1) / 2); the rectangle's height when that reaches it, so it never wraps.
 int64_t SphereWindowRows(const RECT& rect, double k);
+
+// What spherize and punch prepare alike: the squared half axes of the ellipse inscribed in the
+// rectangle and the strength k = |amount| / 100. Answers the window the displacement needs.
+struct SphereShape {
+  double hw2 = 0.0, hh2 = 0.0, k = 0.0;
+};
+int64_t PrepareSphereShape(const RECT& rect, int32_t amount, SphereShape* shape);
 
 struct SpherizeArgs {
   int32_t amount;      // -500..500, not 0
