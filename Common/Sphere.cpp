@@ -222,7 +222,8 @@ int32_t RunRowWindow(BitmapRecord* bitmap, const RowWindowJob& job) {
   if (status != STATUS_OK) return status;
 
   RowWindowRow row{};
-  row.viewRows = ringSize;
+  // The samplers see the window's W rows; an even W leaves the ring's newest row unseen.
+  row.viewRows = full ? ringSize : static_cast<int32_t>(window);
   row.out = out;
   row.full = full;
 

@@ -79,8 +79,10 @@ struct RowWindowFrame {
 // One output row. View row i is bitmap row (y - rowIndex + i), limited to the bitmap (sliding
 // mode) or bitmap row top + i (full mode). All rows hold the picture as it was before the pass.
 struct RowWindowRow {
-  uint8_t* const* view;  // viewRows row buffers; 16-bit rows are uint16_t samples
-  int32_t viewRows;      // rows in the view: the rectangle's height (full) or 2 * half + 1
+  uint8_t* const* view;  // the window's row buffers; 16-bit rows are uint16_t samples
+  // Rows the samplers see: the rectangle's height (full) or the window height W (sliding). The
+  // sliding ring holds 2 * half + 1 rows, one more than W when W is even.
+  int32_t viewRows;
   int32_t rowIndex;      // where row y sits in the view: y - top (full) or half (sliding)
   int32_t y;             // the bitmap row being computed
   bool full;             // full mode: the view is the whole rectangle

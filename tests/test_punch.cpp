@@ -203,3 +203,20 @@ TEST(Punch, DeepBitmapsHaveTheSameGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a tall, narrow rectangle the pinch reaches beyond the sliding window. The window is the
+// sphere's W rows (12 here, an even count, so the ring holds 13): a source beyond the window's
+// last row takes that row, it is not blended with the ring's extra one.
+TEST(Punch, SourcesBeyondTheWindowTakeItsLastRow) {
+  TestBitmap b(20, 120, 8);
+  pxtest::FillGray(b, [](int x, int y) { return (x * 7 + y * 13) & 255; });
+  ASSERT_EQ(Px_PunchBitmap(b.get(), -35, 0, POINT{10, 60}, 0, 0), STATUS_OK);
+  const struct {
+    int x, y, expected;
+  } cases[] = {{11, 26, 222}, {8, 27, 218}, {12, 27, 241}, {10, 28, 243}};
+  for (const auto& c : cases) EXPECT_EQ(Gray(b, c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+}  // namespace
