@@ -65,6 +65,12 @@ int32_t RadBendPrepare(void* user, const RowWindowFrame& f, int64_t* windowRows)
       std::sqrt(static_cast<double>(dxMax) * dxMax + static_cast<double>(dyMax) * dyMax)));
   if (!s->table.Alloc(static_cast<size_t>(s->N), __LINE__)) return STATUS_NO_MEMORY;
   BuildBendTable(s->table, s->N, s->bendValues, s->count, s->magnitude);
+  // The colour's gray step looks at ColorOrder 2 only, so an 8-bit gray bitmap still holds three
+  // different components here; a one-channel row is painted with their gray level.
+  if (f.channels == 1) {
+    const uint32_t level = (2 * s->fill.r + 5 * s->fill.g + s->fill.b) / 8;
+    s->fill.r = s->fill.g = s->fill.b = level;
+  }
   // Counted in 64 bits: the worker limits it to the rectangle's height.
   *windowRows = 2 * static_cast<int64_t>(s->magnitude) + 1;
   return STATUS_OK;

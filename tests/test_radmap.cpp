@@ -155,9 +155,9 @@ TEST(FreeRadBend, NoPassThrough) {
     const char* why;
   } cases[] = {
       {kColor, 23, 54, "without the flag radius 3 takes radius 2 across the centre"},
-      {kColor | kNoPass, 23, 255, "with it the pixel is painted"},
-      {kColor | kNoPass, 20, 255, "the centre is painted by its neighbours"},
-      {kColor | kNoPass, 25, 255, "radius 5 reaches the centre exactly"},
+      {kColor | kNoPass, 23, 63, "with it the pixel is painted"},
+      {kColor | kNoPass, 20, 63, "the centre is painted by its neighbours"},
+      {kColor | kNoPass, 25, 63, "radius 5 reaches the centre exactly"},
       {kColor | kNoPass, 26, 63, "radius 6 takes radius 1"},
       {kEdge | kNoPass, 23, 60, "edge mode samples the centre"},
       {kUnchanged | kNoPass, 23, 69, "unchanged mode keeps the pixel"},
@@ -166,7 +166,7 @@ TEST(FreeRadBend, NoPassThrough) {
     SCOPED_TRACE(c.why);
     TestBitmap b(41, 21, 8);
     FillGray(b, [](int x, int) { return 3 * x; });
-    // 8-bit gray is not ColorOrder 2: the colour's red is painted as it is.
+    // Pure red on a gray row paints its gray level, 2 x 255 / 8 = 63.
     ASSERT_EQ(Px_FreeRadBendBitmap(b.get(), in, 1, 5, POINT{20, 10}, 0x0000FF, c.flags), STATUS_OK);
     EXPECT_EQ(Gray(b, c.x, 10), c.expected);
   }
@@ -196,7 +196,7 @@ TEST(FreeRadBend, HugeMagnitudesFillInsteadOfWrapping) {
   for (uint32_t magnitude : {1u << 30, 0x80000000u, 0xFFFFFFFFu}) {
     TestBitmap b(17, 13, 8);
     b.FillPattern();
-    ASSERT_EQ(Px_FreeRadBendBitmap(b.get(), out, 1, magnitude, POINT{8, 6}, 0x0000C8, kColor),
+    ASSERT_EQ(Px_FreeRadBendBitmap(b.get(), out, 1, magnitude, POINT{8, 6}, 0x00C8C8C8, kColor),
               STATUS_OK);
     for (int y = 0; y < 13; ++y)
       for (int x = 0; x < 17; ++x) ASSERT_EQ(Gray(b, x, y), 200) << x << "," << y;
@@ -225,6 +225,26 @@ TEST(FreeRadBend, SixteenBitGeometryMatchesEightBit) {
     ASSERT_EQ(Px_FreeRadBendBitmap(b48.get(), curve, 4, 6, POINT{20, 15}, 0x336699, flags),
               STATUS_OK);
     ExpectSameGeometry(b24, b48);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On an 8-bit gray bitmap the fill colour keeps its three components through the colour rule;
+// the gray row takes their gray level, not the red one.
+TEST(FreeRadBend, GrayRowsPaintTheColoursGrayLevel) {
+  const int32_t out[] = {1000};
+  for (const COLORREF color : {COLORREF{0x000000FF}, COLORREF{0x00FF0000}, COLORREF{0x00204080}}) {
+    TestBitmap b(20, 20, 8);
+    b.FillPattern();
+    // Every source lies 50 pixels farther out than its pixel: all of them off the rectangle.
+    ASSERT_EQ(Px_FreeRadBendBitmap(b.get(), out, 1, 50, POINT{10, 10}, color, 0), STATUS_OK);
+    const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, bl = (color >> 16) & 0xFF;
+    const int expected = static_cast<int>((2 * r + 5 * g + bl) / 8);
+    for (int y = 0; y < 20; y += 7)
+      for (int x = 0; x < 20; x += 5) EXPECT_EQ(Gray(b, x, y), expected) << std::hex << color;
   }
 }
 
