@@ -86,7 +86,9 @@ void Effect(benchmark::State& state, const PxEffectInfo* effect, int32_t bpp) {
 
 int main(int argc, char** argv) {
   for (int32_t bpp : {24, 48}) {
-    const std::string depth = "/" + std::to_string(bpp) + "bit";
+    std::string depth = "/";
+    depth += std::to_string(bpp);
+    depth += "bit";
     benchmark::RegisterBenchmark(("identity" + depth).c_str(), Identity, bpp)->Unit(benchmark::kMillisecond);
     for (int32_t i = 0; i < PxEffectCount(); ++i) {
       const PxEffectInfo* e = PxEffectAt(i);
