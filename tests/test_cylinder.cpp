@@ -17,6 +17,7 @@
 #include "pxfx/host.h"
 #include "support/bitmaps.h"
 
+using pxtest::BlocksDuringPass;
 using pxtest::TestBitmap;
 using pxtest::FillGray;
 using pxtest::Gray;
@@ -188,24 +189,6 @@ TEST(Cylindrical, OnePixelRectangleKeepsItsValues) {
     EXPECT_EQ(b.Snapshot(), before);
   }
 }
-
-// The tracked blocks of one file tag alive at the first progress step, that is while the pass
-// runs with every buffer of the worker held.
-struct BlocksDuringPass {
-  explicit BlocksDuringPass(const char* tag) : file(tag) {}
-  const char* file;
-  std::vector<size_t> sizes;
-  bool taken = false;
-  static int32_t PXFX_CALL Take(int32_t, void* user) {
-    auto* self = static_cast<BlocksDuringPass*>(user);
-    if (!self->taken) {
-      for (const auto& info : TrackedLiveBlocks())
-        if (info.file && std::strcmp(info.file, self->file) == 0) self->sizes.push_back(info.size);
-      self->taken = true;
-    }
-    return 1;
-  }
-};
 
 // A source and a destination row of RowBytes plus four bytes per channel (not per sample) of
 // slack, the rows being the columns in the vertical orientation.

@@ -36,15 +36,12 @@ struct CheckCase {
 };
 
 TEST(Glass, ChecksInOrder) {
-  auto none = [](TestBitmap&) {};
-  auto unallocated = [](TestBitmap& b) { b->Flags &= ~PX_BITMAP_ALLOCATED; };
+  const auto none = pxtest::NoSetup;
+  const auto unallocated = pxtest::Unallocate;
   auto refusedAndUnallocated = [](TestBitmap& b) {
     b->Flags = (b->Flags & ~PX_BITMAP_ALLOCATED) | PX_BITMAP_REFUSED_STORAGE;
   };
-  auto emptyRegion = [](TestBitmap& b) {
-    std::vector<uint8_t> mask(static_cast<size_t>(b->Width) * b->Height, 0);
-    ASSERT_EQ(PxSetRegionMask(b.get(), mask.data(), b->Width), STATUS_OK);
-  };
+  const auto emptyRegion = pxtest::EmptyRegion;
   // 20 x 12: hw = 10, hh = 6.
   const CheckCase cases[] = {
       {"storage is tested before allocation", 4, 3, 0x11, refusedAndUnallocated,

@@ -30,12 +30,9 @@ struct CheckCase {
 };
 
 TEST(Ripple, ChecksInOrder) {
-  auto none = [](TestBitmap&) {};
-  auto unallocated = [](TestBitmap& b) { b->Flags &= ~PX_BITMAP_ALLOCATED; };
-  auto emptyRegion = [](TestBitmap& b) {
-    std::vector<uint8_t> mask(static_cast<size_t>(b->Width) * b->Height, 0);
-    ASSERT_EQ(PxSetRegionMask(b.get(), mask.data(), b->Width), STATUS_OK);
-  };
+  const auto none = pxtest::NoSetup;
+  const auto unallocated = pxtest::Unallocate;
+  const auto emptyRegion = pxtest::EmptyRegion;
   const CheckCase cases[] = {
       {"unallocated", 3, 4, 0, 100, {10, 8}, 1, unallocated, STATUS_BAD_BITMAP, false},
       {"fill mode 3 even with amplitude 0",

@@ -44,12 +44,9 @@ struct CheckCase {
 };
 
 TEST(Spherize, ChecksInOrder) {
-  auto none = [](TestBitmap&) {};
-  auto unallocated = [](TestBitmap& b) { b->Flags &= ~PX_BITMAP_ALLOCATED; };
-  auto emptyRegion = [](TestBitmap& b) {
-    std::vector<uint8_t> mask(static_cast<size_t>(b->Width) * b->Height, 0);
-    ASSERT_EQ(PxSetRegionMask(b.get(), mask.data(), b->Width), STATUS_OK);
-  };
+  const auto none = pxtest::NoSetup;
+  const auto unallocated = pxtest::Unallocate;
+  const auto emptyRegion = pxtest::EmptyRegion;
   const CheckCase cases[] = {
       {"unallocated bitmap", 100, {10, 8}, 0, unallocated, STATUS_BAD_BITMAP},
       {"amount 501", 501, {10, 8}, 0, none, STATUS_OUT_OF_RANGE},

@@ -29,12 +29,9 @@ struct CheckCase {
 };
 
 TEST(Swirl, ChecksInOrder) {
-  auto none = [](TestBitmap&) {};
-  auto unallocated = [](TestBitmap& b) { b->Flags &= ~PX_BITMAP_ALLOCATED; };
-  auto emptyRegion = [](TestBitmap& b) {
-    std::vector<uint8_t> mask(static_cast<size_t>(b->Width) * b->Height, 0);
-    ASSERT_EQ(PxSetRegionMask(b.get(), mask.data(), b->Width), STATUS_OK);
-  };
+  const auto none = pxtest::NoSetup;
+  const auto unallocated = pxtest::Unallocate;
+  const auto emptyRegion = pxtest::EmptyRegion;
   const CheckCase cases[] = {
       {"flags before everything", 300, {10, 8}, 1, unallocated, STATUS_BAD_PARAMETER, false},
       {"flags before the angle", 0, {10, 8}, 0x100, none, STATUS_BAD_PARAMETER, false},

@@ -16,6 +16,7 @@
 #include "pxfx/host.h"
 #include "support/bitmaps.h"
 
+using pxtest::BlocksDuringPass;
 using pxtest::TestBitmap;
 using pxtest::FillGray;
 using pxtest::Gray;
@@ -241,24 +242,6 @@ TEST(Tunnel, ZeroCircumferenceIgnoresTheRotation) {
     EXPECT_EQ(results[0], results[1]);
   }
 }
-
-// The tracked blocks of one file tag alive at the first progress step, that is while the pass
-// runs with every buffer of the worker held.
-struct BlocksDuringPass {
-  explicit BlocksDuringPass(const char* tag) : file(tag) {}
-  const char* file;
-  std::vector<size_t> sizes;
-  bool taken = false;
-  static int32_t PXFX_CALL Take(int32_t, void* user) {
-    auto* self = static_cast<BlocksDuringPass*>(user);
-    if (!self->taken) {
-      for (const auto& info : TrackedLiveBlocks())
-        if (info.file && std::strcmp(info.file, self->file) == 0) self->sizes.push_back(info.size);
-      self->taken = true;
-    }
-    return 1;
-  }
-};
 
 // The texture's row table and a second, unused one of the same size, and H texture rows of
 // RowBytes plus four bytes per channel (not per sample) of slack.

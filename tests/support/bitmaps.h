@@ -202,4 +202,31 @@ inline void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48) {
   EXPECT_LE(worst, 1);
 }
 
+// Setups for check-order tables: nothing, a record without pixel data, a region with no pixel.
+inline void NoSetup(TestBitmap&) {}
+inline void Unallocate(TestBitmap& b) { b->Flags &= ~PX_BITMAP_ALLOCATED; }
+inline void EmptyRegion(TestBitmap& b) {
+  std::vector<uint8_t> mask(static_cast<size_t>(b->Width) * b->Height, 0);
+  ASSERT_EQ(PxSetRegionMask(b.get(), mask.data(), b->Width), STATUS_OK);
+}
+
+// The tracked blocks of one file tag alive at the first progress step, that is while the pass
+// runs with every buffer of the worker held. Install Take as the status callback with this
+// object as its user data.
+struct BlocksDuringPass {
+  explicit BlocksDuringPass(const char* tag) : file(tag) {}
+  const char* file;
+  std::vector<size_t> sizes;
+  bool taken = false;
+  static int32_t PXFX_CALL Take(int32_t, void* user) {
+    auto* self = static_cast<BlocksDuringPass*>(user);
+    if (!self->taken) {
+      for (const auto& info : TrackedLiveBlocks())
+        if (info.file && std::strcmp(info.file, self->file) == 0) self->sizes.push_back(info.size);
+      self->taken = true;
+    }
+    return 1;
+  }
+};
+
 }  // namespace pxtest
