@@ -141,11 +141,8 @@ template <class Sample>
 void PaintOrInvert(Sample* px, int32_t channels, bool paint, const Rgb& color) {
   constexpr uint32_t kMax = sizeof(Sample) == 1 ? 255u : 65535u;
   if (paint) {
-    px[0] = static_cast<Sample>(color.b);
-    if (channels != 1) {
-      px[1] = static_cast<Sample>(color.g);
-      px[2] = static_cast<Sample>(color.r);
-    }
+    // A gray pixel takes the blue slot, which holds the gray level.
+    PaintWorkingPixel(px, channels, color.b, color);
   } else {
     for (int32_t s = 0; s < channels; ++s) px[s] = static_cast<Sample>(kMax - px[s]);
   }

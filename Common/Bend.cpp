@@ -122,17 +122,6 @@ void LinePrepare(void* user, const LinePassFrame& f) {
 }
 
 template <class T>
-void Paint(T* px, int32_t channels, const Rgb& color) {
-  if (channels == 1) {
-    px[0] = static_cast<T>(color.r);
-  } else {
-    px[0] = static_cast<T>(color.b);
-    px[1] = static_cast<T>(color.g);
-    px[2] = static_cast<T>(color.r);
-  }
-}
-
-template <class T>
 void LineRowT(const LineState& s, const LinePassFrame& f, int32_t y, const T* src, T* dst) {
   const BendGeometry& g = s.g;
   // Within a radius of 0 lies only the centre, which maps onto itself.
@@ -154,10 +143,10 @@ void LineRowT(const LineState& s, const LinePassFrame& f, int32_t y, const T* sr
         // The centre itself is left to its two neighbours on the centre row.
         if (dy == 0) {
           if (dx == 0) continue;
-          if (dx == 1 && x - 1 >= rc.left) Paint(px - c, c, s.args.color);
-          if (dx == -1 && x + 1 < rc.right) Paint(px + c, c, s.args.color);
+          if (dx == 1 && x - 1 >= rc.left) PaintWorkingPixel(px - c, c, s.args.color.r, s.args.color);
+          if (dx == -1 && x + 1 < rc.right) PaintWorkingPixel(px + c, c, s.args.color.r, s.args.color);
         }
-        Paint(px, c, s.args.color);
+        PaintWorkingPixel(px, c, s.args.color.r, s.args.color);
         continue;
       }
       if (s.args.fillMode != FILL_EDGE) continue;
@@ -166,7 +155,7 @@ void LineRowT(const LineState& s, const LinePassFrame& f, int32_t y, const T* sr
     double sx = g.cx + rho * std::cos(theta);
     if (!(sx >= rc.left && sx < rc.right)) {
       if (s.args.fillMode == FILL_COLOR) {
-        Paint(px, c, s.args.color);
+        PaintWorkingPixel(px, c, s.args.color.r, s.args.color);
         continue;
       }
       if (s.args.fillMode != FILL_EDGE) continue;

@@ -50,13 +50,7 @@ void PlaceSample(const PolarState& s, uint8_t* const* rows, T* out, int32_t x, d
   const bool inside = sx >= s.rect.left && sx < s.rect.right && sy >= 0.0 && sy < s.n;
   if (!inside) {
     if (s.fillMode == FILL_COLOR) {
-      if (c == 1) {
-        px[0] = static_cast<T>(s.color.r);
-      } else {
-        px[0] = static_cast<T>(s.color.b);
-        px[1] = static_cast<T>(s.color.g);
-        px[2] = static_cast<T>(s.color.r);
-      }
+      PaintWorkingPixel(px, c, s.color.r, s.color);
       return;
     }
     if (s.fillMode != FILL_EDGE) return;

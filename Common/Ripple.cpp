@@ -27,7 +27,7 @@ struct RippleState {
   int32_t waveCount = 0;
   uint32_t damping = 0;
   int32_t fillMode = 0;
-  uint32_t r = 0, g = 0, b = 0;
+  Rgb color{};
   int32_t cx = 0, cy = 0;
   double phi = 0.0;
   double a = 0.0;  // damping per pixel of distance
@@ -65,13 +65,7 @@ void RippleRowT(const RippleState& s, const RowWindowFrame& frame, const RowWind
     T* p = out + static_cast<ptrdiff_t>(x) * c;
     if (!(sx >= rc.left && sx < rc.right && sy >= rc.top && sy < rc.bottom)) {
       if (s.fillMode == FILL_COLOR) {
-        if (c == 1) {
-          p[0] = static_cast<T>(s.r);
-        } else {
-          p[0] = static_cast<T>(s.b);
-          p[1] = static_cast<T>(s.g);
-          p[2] = static_cast<T>(s.r);
-        }
+        PaintWorkingPixel(p, c, s.color.r, s.color);
         continue;
       }
       if (s.fillMode != FILL_EDGE) continue;
@@ -99,9 +93,7 @@ int32_t RippleWorker(BitmapRecord* bitmap, int32_t amplitude, int32_t waveCount,
   state.waveCount = waveCount;
   state.damping = damping;
   state.fillMode = fillMode;
-  state.r = color.r;
-  state.g = color.g;
-  state.b = color.b;
+  state.color = color;
   state.cx = center.x;
   state.cy = center.y;
   state.phi = phi;

@@ -165,15 +165,9 @@ void RadialRemapRow(const RowWindowFrame& f, const RowWindowRow& row, const Radi
   T* out = reinterpret_cast<T*>(row.out);
   const int32_t dy = row.y - fill.cy;
   const double y = row.y;
+  const Rgb color{fill.r, fill.g, fill.b};
   auto paint = [&](int32_t x) {
-    T* p = out + static_cast<ptrdiff_t>(x) * c;
-    if (c == 1) {
-      p[0] = static_cast<T>(fill.r);
-    } else {
-      p[0] = static_cast<T>(fill.b);
-      p[1] = static_cast<T>(fill.g);
-      p[2] = static_cast<T>(fill.r);
-    }
+    PaintWorkingPixel(out + static_cast<ptrdiff_t>(x) * c, c, fill.r, color);
   };
   for (int32_t x = rc.left; x < rc.right; ++x) {
     const int32_t dx = x - fill.cx;

@@ -84,11 +84,7 @@ void TunnelRowT(const TunnelArgs& a, const TunnelFrame& f, uint8_t* const* textu
     }
     if (!wall) {
       if (a.background == kBackgroundFill) {
-        px[0] = static_cast<T>(a.fill.b);
-        if (c != 1) {
-          px[1] = static_cast<T>(a.fill.g);
-          px[2] = static_cast<T>(a.fill.r);
-        }
+        PaintWorkingPixel(px, c, a.fill.b, a.fill);
       }
       continue;
     }

@@ -40,13 +40,7 @@ void PlaneBendRowT(const PlaneBendArgs& a, const RECT& rc, int32_t channels, con
     const double sx = x + D[x - rc.left];
     if (!(sx >= 0.0 && sx < rc.right)) {
       if (a.fillMode == FILL_COLOR) {
-        if (c == 1) {
-          px[0] = static_cast<T>(a.color.r);
-        } else {
-          px[0] = static_cast<T>(a.color.b);
-          px[1] = static_cast<T>(a.color.g);
-          px[2] = static_cast<T>(a.color.r);
-        }
+        PaintWorkingPixel(px, c, a.color.r, a.color);
         continue;
       }
       if (a.fillMode != FILL_EDGE) continue;

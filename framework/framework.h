@@ -44,6 +44,20 @@ enum class GrayStep {
 Rgb ColorRuleA(const BitmapRecord* bitmap, COLORREF color, GrayStep step = GrayStep::Grayscale);
 // Rule A2: bit 26 a direct gray level at any depth; the gray step decided by ColorOrder 2.
 Rgb ColorRuleA2(const BitmapRecord* bitmap, COLORREF color);
+// Paints one working pixel with a colour already at the row's depth: blue, green, red on a colour
+// row, `gray` on a one-channel row (each effect says which component holds its gray level). A
+// fourth sample is left alone.
+template <class T>
+inline void PaintWorkingPixel(T* px, int32_t channels, uint32_t gray, const Rgb& color) {
+  if (channels == 1) {
+    px[0] = static_cast<T>(gray);
+  } else {
+    px[0] = static_cast<T>(color.b);
+    px[1] = static_cast<T>(color.g);
+    px[2] = static_cast<T>(color.r);
+  }
+}
+
 // Rule B: a working pixel (samples[0] gray, or blue, green, red) for the given working format.
 void ColorRuleB(COLORREF color, int32_t channels, int32_t bits, uint32_t samples[3]);
 
