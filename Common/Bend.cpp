@@ -143,8 +143,10 @@ void LineRowT(const LineState& s, const LinePassFrame& f, int32_t y, const T* sr
         // The centre itself is left to its two neighbours on the centre row.
         if (dy == 0) {
           if (dx == 0) continue;
-          if (dx == 1 && x - 1 >= rc.left) PaintWorkingPixel(px - c, c, s.args.color.r, s.args.color);
-          if (dx == -1 && x + 1 < rc.right) PaintWorkingPixel(px + c, c, s.args.color.r, s.args.color);
+          if (dx == 1 && x - 1 >= rc.left)
+            PaintWorkingPixel(px - c, c, s.args.color.r, s.args.color);
+          if (dx == -1 && x + 1 < rc.right)
+            PaintWorkingPixel(px + c, c, s.args.color.r, s.args.color);
         }
         PaintWorkingPixel(px, c, s.args.color.r, s.args.color);
         continue;
