@@ -6,7 +6,8 @@
 namespace pxfx::catalog {
 namespace {
 
-constexpr Family (*kFamilies[])() = {RemapEffects, BendEffects, TextureEffects};
+constexpr Family (*kFamilies[])() = {RemapEffects, BendEffects,  WaveEffects,   RadialWaveEffects,
+                                     PlaneEffects, ShearEffects, TextureEffects};
 
 int32_t Count() {
   int32_t n = 0;

@@ -66,5 +66,9 @@ constexpr int32_t CountOf(const PxParamInfo (&)[N]) {
 Family RemapEffects();     // swirl, spherize, punch, ripple, glass
 Family BendEffects();      // polar, tunnel, cylindrical, bending, free radial bend, free plane bend
 Family TextureEffects();   // aging, ...
+Family WaveEffects();      // wave, free-hand wave
+Family RadialWaveEffects();  // radial wave, zoom wave, zigzag
+Family PlaneEffects();     // plane, plane bend
+Family ShearEffects();     // perspective, free-hand shear
 
 }  // namespace pxfx::catalog

@@ -57,15 +57,14 @@ Rgb ColorRuleA2(const BitmapRecord* bitmap, COLORREF color) {
 }
 
 void ColorRuleB(COLORREF color, int32_t channels, int32_t bits, uint32_t samples[3]) {
-  const uint32_t r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
-  const uint32_t scale = bits == 16 ? 257 : 1;
-  if (channels == 1) {
-    const uint32_t level = ((2 * r + 5 * g + b + 4) >> 3) * scale;
-    samples[0] = samples[1] = samples[2] = level;
+  if (bits == 16) {
+    uint16_t px[3];
+    ColorToWorkingPixel(px, color, bits, channels);
+    for (int i = 0; i < 3; ++i) samples[i] = px[i];
   } else {
-    samples[0] = b * scale;
-    samples[1] = g * scale;
-    samples[2] = r * scale;
+    uint8_t px[3];
+    ColorToWorkingPixel(px, color, bits, channels);
+    for (int i = 0; i < 3; ++i) samples[i] = px[i];
   }
 }
 

@@ -678,8 +678,8 @@ TEST_F(Platform, WhichWritesTheRegionMasks) {
   const RECT small{0, 0, 1, 1};  // a progress device: it never limits the writes
   const std::vector<Case> cases = {
       {"no pass", nullptr, false},
-      {"BeginPass", [](RowAccess* c) { return BeginPass(c); }, false},
-      {"BeginPassRange", [](RowAccess* c) { return BeginPassRange(c, 0, 50); }, false},
+      {"BeginPass", [](RowAccess* c) { return BeginPass(c); }, true},
+      {"BeginPassRange", [](RowAccess* c) { return BeginPassRange(c, 0, 50); }, true},
       {"BeginRegionPass", [](RowAccess* c) { return BeginRegionPass(c); }, true},
       {"BeginRegionPassRange", [](RowAccess* c) { return BeginRegionPassRange(c, 51, 100); }, true},
       {"BeginRowRangePass", [&](RowAccess* c) { return BeginRowRangePass(c, 0, 100, &small); }, true},

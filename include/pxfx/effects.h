@@ -40,6 +40,47 @@ PXFX_API int32_t PXFX_CALL Px_FreePlaneBendBitmap(BitmapRecord* bitmap,
 PXFX_API int32_t PXFX_CALL Px_GlassEffectBitmap(BitmapRecord* bitmap, int32_t horizontalValue,
                                                 int32_t verticalValue, uint32_t flags);
 
+/* Waves, shear and planes. Angles in 1/100 degree; edge modes 0 fill colour, 1 edge pixels
+   repeat, 2 unchanged. */
+PXFX_API int32_t PXFX_CALL Px_WaveBitmap(BitmapRecord* bitmap, uint32_t amplitude,
+                                         uint32_t wavelength, int32_t angle,
+                                         uint32_t acrossPercent, uint32_t alongPercent,
+                                         COLORREF fillColor, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_PlaneBitmap(BitmapRecord* bitmap, POINT center, int32_t depthOffset,
+                                          int32_t viewDistance, uint32_t planeDistance,
+                                          int32_t repeatCount, int32_t angle,
+                                          uint32_t stretchPercent, uint32_t fadeStartPercent,
+                                          uint32_t fadeEndPercent, int32_t fadeDistance,
+                                          COLORREF fadeColor, COLORREF fillColor, uint32_t flags);
+/* corners: top-left, top-right, bottom-left, bottom-right of the target quadrilateral. */
+PXFX_API int32_t PXFX_CALL Px_PerspectiveBitmap(BitmapRecord* bitmap, const POINT* corners,
+                                                COLORREF fillColor, int32_t backgroundMode);
+PXFX_API int32_t PXFX_CALL Px_RadWaveBitmap(BitmapRecord* bitmap, uint32_t amplitude,
+                                            uint32_t wavelength, int32_t angle, POINT center,
+                                            COLORREF fillColor, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_ZoomWaveBitmap(BitmapRecord* bitmap, uint32_t amplitude,
+                                             int32_t frequency, int32_t angle,
+                                             uint32_t centerPercent, POINT center,
+                                             COLORREF fillColor, int32_t edgeMode);
+PXFX_API int32_t PXFX_CALL Px_ZigZagBitmap(BitmapRecord* bitmap, uint32_t amplitude,
+                                           uint32_t damping, int32_t wavelength, int32_t angle,
+                                           POINT center, COLORREF fillColor, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_FreeHandWaveBitmap(BitmapRecord* bitmap, const int32_t* amplitudes,
+                                                 uint32_t count, uint32_t scale,
+                                                 uint32_t wavelength, int32_t angle,
+                                                 COLORREF fillColor, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_FreeHandShearBitmap(BitmapRecord* bitmap, const int32_t* amplitudes,
+                                                  int32_t count, uint32_t strength,
+                                                  COLORREF fillColor, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_PlaneBendBitmap(BitmapRecord* bitmap, POINT center,
+                                              int32_t depthOffset, int32_t viewDistance,
+                                              uint32_t planeDistance, int32_t repeatCount,
+                                              int32_t angle, uint32_t stretchPercent,
+                                              uint32_t bendPercent, uint32_t fadeStartPercent,
+                                              uint32_t fadeEndPercent, int32_t fadeDistance,
+                                              COLORREF fadeColor, COLORREF fillColor,
+                                              uint32_t flags);
+
 /* Textures and surface filters. */
 PXFX_API int32_t PXFX_CALL Px_AgingBitmap(BitmapRecord* bitmap, uint32_t hScratchCount,
                                           uint32_t vScratchCount, uint32_t maxScratchLength,

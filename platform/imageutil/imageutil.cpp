@@ -322,7 +322,10 @@ int32_t BeginRegionPass(RowAccess* context) { return BeginRegionPassRange(contex
 
 int32_t BeginPassRange(RowAccess* context, int32_t firstPercent, int32_t lastPercent) {
   if (!context) return STATUS_BAD_PARAMETER;
-  StartPass(context, context->bitmap->Height, firstPercent, lastPercent, false);
+  // Counts the bitmap's rows, but a region still guards the pixels: the exports that start a
+  // whole pass on a bitmap with a region never change what lies outside it.
+  StartPass(context, context->bitmap->Height, firstPercent, lastPercent,
+            BitmapHasRegion(context->bitmap) != 0);
   return STATUS_OK;
 }
 
@@ -389,4 +392,52 @@ int32_t ReportPercent(void* record, int32_t percent) {
   void* userData = nullptr;
   CurrentStatusCallback(&callback, &userData);
   return callback ? callback(percent, userData) : STATUS_OK;
+}
+
+// ---- the wave machinery ----------------------------------------------------------------------
+
+void CenterRowPointers(uint8_t* const* source, uint8_t** destination, int32_t n, int32_t c) {
+  if (n <= 0) return;
+  const int64_t first = static_cast<int64_t>(c) - n / 2;
+  for (int32_t i = 0; i < n; ++i) {
+    int64_t k = (first + i) % n;
+    if (k < 0) k += n;
+    destination[i] = source[k];
+  }
+}
+
+void FillBilinearWeights(BilinearWeights* const* table) {
+  for (uint32_t tx = 0; tx < static_cast<uint32_t>(kBilinearSteps); ++tx)
+    for (uint32_t ty = 0; ty < static_cast<uint32_t>(kBilinearSteps); ++ty)
+      table[tx][ty] = BilinearWeights{{(100 - tx) * (100 - ty), tx * (100 - ty), (100 - tx) * ty, tx * ty}};
+}
+
+void UpsampleProfile(double* destination, const double* source, int32_t count, int32_t /*windowRows*/) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t j = i / 10;
+    const double f = i / 10.0 - j;
+    // a + b is 9 or 10: tenths truncated, as the across profile weights them.
+    const int32_t a = static_cast<int32_t>((1.0 - f) * 10.0);
+    const int32_t b = static_cast<int32_t>(f * 10.0);
+    destination[i] = (a * source[j] + b * source[j + 1]) / (a + b);
+  }
+}
+
+void ColorToWorkingPixel(void* pixel, COLORREF color, int32_t bitsPerChannel, int32_t channels) {
+  const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+  uint32_t s[3];
+  if (channels < 3) {
+    s[0] = s[1] = s[2] = (2 * r + 5 * g + b + 4) >> 3;
+  } else {
+    s[0] = b;
+    s[1] = g;
+    s[2] = r;
+  }
+  if (bitsPerChannel == 16) {
+    auto* p = static_cast<uint16_t*>(pixel);
+    for (int i = 0; i < 3; ++i) p[i] = static_cast<uint16_t>(s[i] * 257);
+  } else {
+    auto* p = static_cast<uint8_t*>(pixel);
+    for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(s[i]);
+  }
 }

@@ -30,6 +30,8 @@ int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t reserved1,
 int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t reserved1,
                  int32_t reserved2);
 
+// Every pass counts progress and, on a bitmap with a region, changes only the region's pixels:
+// whole passes count the bitmap's rows, region passes the rows of the region's bounds.
 int32_t BeginPass(RowAccess* context);
 int32_t BeginRegionPass(RowAccess* context);
 int32_t BeginPassRange(RowAccess* context, int32_t firstPercent, int32_t lastPercent);
@@ -54,3 +56,28 @@ int32_t BeginProgress(void* record);
 // Reports `percent` to the status callback installed at the time of the call, every time, and
 // gives its answer (1 without a callback).
 int32_t ReportPercent(void* record, int32_t percent);
+
+// ---- the wave machinery ----------------------------------------------------------------------
+
+// destination[i] = source[(c - n/2 + i) mod n] for a ring of n row pointers (n odd): source[c]
+// lands in the middle slot n/2. Only pointers move.
+void CenterRowPointers(uint8_t* const* source, uint8_t** destination, int32_t n, int32_t c);
+
+// Four bilinear weights (top-left, top-right, bottom-left, bottom-right) for the fractional
+// offsets tx/100 and ty/100; they sum to 10000.
+struct BilinearWeights {
+  uint32_t w[4];
+};
+constexpr int32_t kBilinearSteps = 101;
+// table[tx][ty] for tx, ty = 0..100: table is 101 pointers to 101 entries each.
+void FillBilinearWeights(BilinearWeights* const* table);
+
+// destination[i] = the profile source[0..n] at position i / 10, for count = 10 n entries; the
+// two neighbours are weighted by tenths truncated, as the wave's own across profile is.
+// windowRows is accepted for the callers' sake and not needed.
+void UpsampleProfile(double* destination, const double* source, int32_t count, int32_t windowRows);
+
+// One working pixel of three samples (uint8_t, or uint16_t at 16 bits) in working channel order:
+// blue, green, red, or the gray level (2R + 5G + B + 4) >> 3 in all three on a one-channel row;
+// 16-bit samples are scaled by 257 so that 255 becomes 65535.
+void ColorToWorkingPixel(void* pixel, COLORREF color, int32_t bitsPerChannel, int32_t channels);
