@@ -412,9 +412,9 @@ void FillBilinearWeights(BilinearWeights* const* table) {
       table[tx][ty] = BilinearWeights{{(100 - tx) * (100 - ty), tx * (100 - ty), (100 - tx) * ty, tx * ty}};
 }
 
-void UpsampleProfile(double* destination, const double* source, int32_t count, int32_t /*windowRows*/) {
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t j = i / 10;
+void UpsampleProfile(double* destination, const double* source, int64_t count, int64_t /*windowRows*/) {
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t j = i / 10;
     const double f = i / 10.0 - j;
     // a + b is 9 or 10: tenths truncated, as the across profile weights them.
     const int32_t a = static_cast<int32_t>((1.0 - f) * 10.0);

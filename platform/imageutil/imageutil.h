@@ -75,7 +75,7 @@ void FillBilinearWeights(BilinearWeights* const* table);
 // destination[i] = the profile source[0..n] at position i / 10, for count = 10 n entries; the
 // two neighbours are weighted by tenths truncated, as the wave's own across profile is.
 // windowRows is accepted for the callers' sake and not needed.
-void UpsampleProfile(double* destination, const double* source, int32_t count, int32_t windowRows);
+void UpsampleProfile(double* destination, const double* source, int64_t count, int64_t windowRows);
 
 // One working pixel of three samples (uint8_t, or uint16_t at 16 bits) in working channel order:
 // blue, green, red, or the gray level (2R + 5G + B + 4) >> 3 in all three on a one-channel row;
