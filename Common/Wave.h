@@ -93,17 +93,19 @@ inline int32_t Hundredths(double v) {
   return static_cast<int32_t>(100.0 * f);
 }
 
-// The four-pixel blend: rows r0 and r1 at columns col and col + 1 (col = ix held to 0 .. w - 2;
-// a bitmap one pixel wide blends its only column with itself), each channel's weighted sum
-// divided by `divisor`, truncated and held to the depth's largest value.
+// The four-pixel blend: rows r0 and r1 at columns col and col + 1 (col = ix, at least 0), each
+// channel's weighted sum divided by `divisor`, truncated and held to the depth's largest value.
+// A source in the last column or beyond it (up to one pixel counts as inside) blends the last
+// column with itself: moving it back to w - 2 with the same fraction would give the last column
+// its neighbour's value even where nothing is displaced, and a bitmap one pixel wide has no
+// column pair at all.
 template <class T>
 inline void BlendFour(const uint8_t* r0, const uint8_t* r1, int64_t ix, int32_t w, int32_t channels,
                       const BilinearWeights& wt, uint32_t divisor, T* px) {
   constexpr uint32_t kMax = sizeof(T) == 1 ? 255u : 65535u;
-  int64_t col = ix;
-  if (col > w - 2) col = w - 2;
-  if (col < 0) col = 0;
-  const int64_t col1 = w > 1 ? col + 1 : col;
+  int64_t col = ix < 0 ? 0 : ix;
+  int64_t col1 = col + 1;
+  if (col >= w - 1) col = col1 = w - 1;
   const T* a = reinterpret_cast<const T*>(r0);
   const T* b = reinterpret_cast<const T*>(r1);
   const int32_t n = channels >= 3 ? 3 : 1;

@@ -25,6 +25,26 @@ const PxParamInfo kWaveParams[] = {
           0x001),
 };
 
+// One period: a quick rise, a slow fall and a flat stretch.
+const int32_t kHandWaveShape[] = {0, 800, 1000, 600, 200, -200, -600, -1000, -500, 0, 0, 0};
+
+const PxParamInfo kHandWaveParams[] = {
+    List("amplitudes", "scale / 100000 pixels", "one period of the wave shape, evenly spread",
+         kHandWaveShape, 12, kInt32Min, kInt32Max),
+    Uint("scale", "1/100000 pixel", "shift of an amplitude value of 1", 1, kUint32Max, 100, 5000,
+         1500),
+    Uint("wavelength", "percent or periods",
+         "period in percent of the extent (mode 0x00) or periods across it (mode 0x10)", 1,
+         kUint32Max, 1, 100, 25),
+    Int("angle", "1/100 degree", "direction along which the shape repeats", -36000, 36000, -36000,
+        36000, 0),
+    Color("fillColor", "colour of pixels whose source is off the bitmap (edge mode 0)", 0x000000),
+    Flags("flags",
+          "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 wavelength: "
+          "0x00 percent, 0x10 periods",
+          0x01),
+};
+
 const PxEffectInfo kWaveEffects[] = {
     {"wave", "Px_WaveBitmap", kFamily,
      "Displaces the picture by two crossing waves: sine, cosine, square or triangle",
@@ -34,6 +54,18 @@ const PxEffectInfo kWaveEffects[] = {
                             static_cast<uint32_t>(v[1].value), static_cast<int32_t>(v[2].value),
                             static_cast<uint32_t>(v[3].value), static_cast<uint32_t>(v[4].value),
                             static_cast<COLORREF>(v[5].value), static_cast<uint32_t>(v[6].value));
+     }},
+    {"free-hand-wave", "Px_FreeHandWaveBitmap", kFamily,
+     "Displaces the picture by a wave of the caller's own shape", CountOf(kHandWaveParams),
+     kHandWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       // The export counts its values unsigned: a negative list length is no list at all.
+       const uint32_t count = v[0].listCount < 0 ? 0u : static_cast<uint32_t>(v[0].listCount);
+       return Px_FreeHandWaveBitmap(b, v[0].list, count, static_cast<uint32_t>(v[1].value),
+                                    static_cast<uint32_t>(v[2].value),
+                                    static_cast<int32_t>(v[3].value),
+                                    static_cast<COLORREF>(v[4].value),
+                                    static_cast<uint32_t>(v[5].value));
      }},
 };
 

@@ -1,0 +1,294 @@
+// Wave: its check order, no displacement keeps every pixel at both depths, the edge modes and
+// the fill colour at each depth, the negative-angle rule, the shapes' start at the rectangle's
+// first column, a window that holds 2k + 1 rows rather than the picture, and the sizes the
+// written form left open (huge amplitudes, one-pixel-wide bitmaps, more key points than periods).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <numeric>
+#include <vector>
+
+#include "pxfx/effects.h"
+#include "pxfx/host.h"
+#include "support/bitmaps.h"
+
+namespace {
+
+using pxtest::Gray;
+using pxtest::LeakCheck;
+using pxtest::TestBitmap;
+
+struct WaveArgs {
+  uint32_t amplitude = 12, wavelength = 25;
+  int32_t angle = 3000;
+  uint32_t across = 100, along = 100;
+  COLORREF fill = 0;
+  uint32_t flags = 0x001;
+};
+
+int32_t Wave(TestBitmap& b, const WaveArgs& a) {
+  return Px_WaveBitmap(b.get(), a.amplitude, a.wavelength, a.angle, a.across, a.along, a.fill,
+                       a.flags);
+}
+
+TEST(Wave, ChecksInOrder) {
+  struct Case {
+    const char* what;
+    std::function<void(WaveArgs&)> args;
+    std::function<void(TestBitmap&)> setup;
+    int32_t expected;
+    bool changes;
+  };
+  const auto none = pxtest::NoSetup;
+  auto invalid = [](WaveArgs& a) {
+    a.across = 500;
+    a.angle = 99999;
+    a.flags = 0xF3F;
+  };
+  const Case cases[] = {
+      {"struct size before the amplitude shortcut", [](WaveArgs& a) { a.amplitude = 0; },
+       [](TestBitmap& b) { b->StructSize = 175; }, STATUS_BAD_STRUCT_SIZE, false},
+      {"gray 32 bits", [](WaveArgs&) {}, [](TestBitmap& b) { b->ColorOrder = PX_ORDER_GRAY; },
+       STATUS_UNSUPPORTED_FORMAT, false},
+      {"storage bit", [](WaveArgs&) {}, [](TestBitmap& b) { b->Flags |= PX_BITMAP_REFUSED_STORAGE; },
+       STATUS_UNSUPPORTED_STORAGE, false},
+      {"amplitude 1 (k = 0) before every argument",
+       [&](WaveArgs& a) {
+         invalid(a);
+         a.amplitude = 1;
+       },
+       none, STATUS_OK, false},
+      {"wavelength 0 before every argument",
+       [&](WaveArgs& a) {
+         invalid(a);
+         a.wavelength = 0;
+       },
+       none, STATUS_OK, false},
+      {"the allocated bit is not examined before the shortcut", [](WaveArgs& a) { a.amplitude = 1; },
+       pxtest::Unallocate, STATUS_OK, false},
+      {"across 101", [](WaveArgs& a) { a.across = 101; }, none, STATUS_BAD_PARAMETER, false},
+      {"along 101", [](WaveArgs& a) { a.along = 101; }, none, STATUS_BAD_PARAMETER, false},
+      {"angle 18001", [](WaveArgs& a) { a.angle = 18001; }, none, STATUS_BAD_PARAMETER, false},
+      {"angle -18001", [](WaveArgs& a) { a.angle = -18001; }, none, STATUS_BAD_PARAMETER, false},
+      {"shape 0x400", [](WaveArgs& a) { a.flags = 0x400; }, none, STATUS_BAD_PARAMETER, false},
+      {"edge mode 3", [](WaveArgs& a) { a.flags = 3; }, none, STATUS_BAD_PARAMETER, false},
+      {"wavelength mode 0x20", [](WaveArgs& a) { a.flags = 0x20; }, none, STATUS_BAD_PARAMETER,
+       false},
+      {"wavelength 101 as a percentage", [](WaveArgs& a) { a.wavelength = 101; }, none,
+       STATUS_BAD_PARAMETER, false},
+      {"101 periods", [](WaveArgs& a) {
+         a.wavelength = 101;
+         a.flags = 0x11;
+       },
+       none, STATUS_OK, true},
+      {"bits above 11 are not examined", [](WaveArgs& a) { a.flags = 0xFFFFF301u; },
+       none, STATUS_OK, true},
+      {"a record without pixels is refused by the row access", [](WaveArgs&) {},
+       pxtest::Unallocate, STATUS_BAD_BITMAP, false},
+  };
+  EXPECT_EQ(Px_WaveBitmap(nullptr, 12, 25, 0, 100, 100, 0, 1), STATUS_BAD_BITMAP);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBitmap b(30, 20, 32);
+    b.FillPattern();
+    const auto before = b.Snapshot();
+    c.setup(b);
+    WaveArgs a;
+    c.args(a);
+    LeakCheck leaks;
+    EXPECT_EQ(Wave(b, a), c.expected);
+    EXPECT_EQ(leaks.NewBlocks(), "");
+    b->StructSize = PX_BITMAP_RECORD_SIZE;
+    b->ColorOrder = PX_ORDER_RGB;
+    b->Flags |= PX_BITMAP_ALLOCATED;
+    b->Flags &= ~PX_BITMAP_REFUSED_STORAGE;
+    EXPECT_EQ(b.Snapshot() != before, c.changes);
+  }
+}
+
+// With both shares 0 every source is the pixel itself: weights (10000, 0, 0, 0), and the 8-bit
+// divisor 9990 still gives back every level.
+TEST(Wave, NoDisplacementKeepsEveryPixel) {
+  for (const auto& f : pxtest::AllFormats()) {
+    for (uint32_t flags : {0x000u, 0x101u, 0x202u, 0x310u}) {
+      SCOPED_TRACE(std::string(f.name) + " flags " + std::to_string(flags));
+      TestBitmap b(37, 23, f);
+      b.FillPattern(5);
+      const auto before = b.Snapshot();
+      WaveArgs a;
+      a.amplitude = 30;
+      a.across = a.along = 0;
+      a.flags = flags;
+      a.angle = -4500;
+      ASSERT_EQ(Wave(b, a), STATUS_OK);
+      EXPECT_EQ(b.Snapshot(), before);
+    }
+  }
+}
+
+TEST(Wave, NegativeAngleActsAsItsSupplement) {
+  for (auto [negative, positive] : {std::pair{-9000, 9000}, {-18000, 0}, {-3000, 15000}}) {
+    TestBitmap a(40, 30, 24), b(40, 30, 24);
+    a.FillPattern(2);
+    b.FillPattern(2);
+    WaveArgs wa, wb;
+    wa.angle = negative;
+    wb.angle = positive;
+    ASSERT_EQ(Wave(a, wa), STATUS_OK);
+    ASSERT_EQ(Wave(b, wb), STATUS_OK);
+    EXPECT_EQ(a.Snapshot(), b.Snapshot()) << negative;
+  }
+}
+
+// A strong wave over a flat picture: every sample inside blends the flat level back, so the
+// pixels whose source leaves the bitmap are exactly those the edge mode touches.
+TEST(Wave, EdgeModesDecideSourcesOffTheBitmap) {
+  struct Case {
+    int32_t bits;
+    int32_t order;
+    COLORREF fill;
+    std::vector<uint8_t> flat, painted;  // host pixel bytes
+  };
+  const Case cases[] = {
+      {8, PX_ORDER_RGB, 0x00FF0000, {100}, {32}},  // blue 255: gray (255 + 4) >> 3
+      {24, PX_ORDER_RGB, 0x00336699, {10, 20, 30}, {0x99, 0x66, 0x33}},
+      {48, PX_ORDER_RGB, 0x000000FF, {1, 1, 2, 2, 3, 3}, {0xFF, 0xFF, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t edge : {0u, 1u, 2u}) {
+      SCOPED_TRACE(std::to_string(c.bits) + " bits, edge mode " + std::to_string(edge));
+      TestBitmap b(40, 30, c.bits, c.order);
+      const size_t bpp = c.flat.size();
+      std::vector<uint8_t> row(40 * bpp);
+      for (size_t i = 0; i < row.size(); ++i) row[i] = c.flat[i % bpp];
+      for (int y = 0; y < 30; ++y) PxBitmapSetRow(b.get(), y, row.data());
+      WaveArgs a;
+      a.amplitude = 40;
+      a.wavelength = 50;
+      a.fill = c.fill;
+      a.flags = edge;
+      ASSERT_EQ(Wave(b, a), STATUS_OK);
+      const auto after = b.Snapshot();
+      size_t painted = 0, kept = 0;
+      for (size_t p = 0; p < after.size(); p += bpp) {
+        const std::vector<uint8_t> px(after.begin() + p, after.begin() + p + bpp);
+        if (px == c.painted) ++painted;
+        if (px == c.flat) ++kept;
+      }
+      EXPECT_EQ(painted + kept, after.size() / bpp);
+      if (edge == 0)
+        EXPECT_GT(painted, 20u);
+      else
+        EXPECT_EQ(painted, 0u);
+    }
+  }
+}
+
+// Sine and triangle profiles start at 0, so the rectangle's first column (along the angle 0)
+// keeps its pixels; the cosine starts at its peak and moves them.
+TEST(Wave, ShapesStartAtTheFirstColumn) {
+  struct Case {
+    uint32_t shape;
+    bool firstColumnKept;
+  };
+  for (const Case c : {Case{0x000, true}, Case{0x300, true}, Case{0x100, false}}) {
+    SCOPED_TRACE(c.shape);
+    TestBitmap b(50, 40, 8);
+    pxtest::FillGray(b, [](int x, int y) { return 5 * y + x; });
+    WaveArgs a;
+    a.amplitude = 20;
+    a.angle = 0;
+    a.across = 0;
+    a.flags = c.shape | 1;
+    ASSERT_EQ(Wave(b, a), STATUS_OK);
+    bool kept = true;
+    for (int y = 0; y < 40; ++y) kept = kept && Gray(b, 0, y) == 5 * y;
+    EXPECT_EQ(kept, c.firstColumnKept);
+    bool moved = false;
+    for (int y = 0; y < 40; ++y) moved = moved || Gray(b, 12, y) != 5 * y + 12;
+    EXPECT_TRUE(moved);
+  }
+}
+
+TEST(Wave, BothDepthsShareTheGeometry) {
+  for (uint32_t flags : {0x001u, 0x100u, 0x212u, 0x301u}) {
+    SCOPED_TRACE(flags);
+    TestBitmap b24(45, 33, 24), b48(45, 33, 48);
+    pxtest::FillTwins(b24, b48, 9);
+    WaveArgs a;
+    a.amplitude = 16;
+    a.angle = 12000;
+    a.flags = flags;
+    a.fill = 0x808080;
+    ASSERT_EQ(Wave(b24, a), STATUS_OK);
+    ASSERT_EQ(Wave(b48, a), STATUS_OK);
+    pxtest::ExpectSameGeometry(b24, b48);
+  }
+}
+
+// The window holds 2k + 1 rows, not the picture: on a tall bitmap the effect's blocks while the
+// pass runs are the window rows, the weight table and the profiles.
+TEST(Wave, WindowHoldsOnlyItsRows) {
+  TestBitmap b(400, 5000, 24);
+  b.FillPattern();
+  pxtest::BlocksDuringPass probe("Common/Wave_sfx");
+  PxSetStatusCallback(&pxtest::BlocksDuringPass::Take, &probe);
+  WaveArgs a;
+  a.amplitude = 10;
+  a.angle = 0;
+  EXPECT_EQ(Wave(b, a), STATUS_OK);
+  PxSetStatusCallback(nullptr, nullptr);
+  ASSERT_TRUE(probe.taken);
+  const size_t held = std::accumulate(probe.sizes.begin(), probe.sizes.end(), size_t{0});
+  const size_t picture = 400u * 5000u * 3u;
+  const size_t rows = 15u * (400u * 3u + 12u);  // 2k + 1 = 15 window rows
+  const size_t profiles = (10u * 401u + 10u * 5001u + 402u + 5002u) * sizeof(double);
+  const size_t table = 101u * 101u * 16u + 101u * sizeof(void*);
+  EXPECT_LE(held, rows + profiles + table + 8192u);
+  EXPECT_LT(held, picture / 8);
+}
+
+// Sizes the written form leaves open: an amplitude whose window 2k + 1 exceeds 32 bits, a bitmap
+// one pixel wide (its only column blends with itself, never with the zeroed slack past it), and
+// far more triangle periods than the key-point list of the written form could hold.
+TEST(Wave, ExtremeSizesStayDefined) {
+  {
+    TestBitmap b(20, 15, 24);
+    b.FillPattern();
+    const auto before = b.Snapshot();
+    WaveArgs a;
+    a.amplitude = 0xFFFFFFFFu;
+    a.across = a.along = 0;
+    LeakCheck leaks;
+    EXPECT_EQ(Wave(b, a), STATUS_OK);
+    EXPECT_EQ(b.Snapshot(), before);
+    a.across = a.along = 100;
+    a.flags = 0x301;
+    EXPECT_EQ(Wave(b, a), STATUS_OK);
+    EXPECT_EQ(leaks.NewBlocks(), "");
+  }
+  for (int32_t bits : {8, 48}) {
+    TestBitmap b(1, 25, bits);
+    const std::vector<uint8_t> px(static_cast<size_t>(b.BytesPerPixel()), 200);
+    for (int y = 0; y < 25; ++y) PxBitmapSetRow(b.get(), y, px.data());
+    const auto before = b.Snapshot();
+    WaveArgs a;
+    a.amplitude = 9;
+    a.angle = 4500;
+    ASSERT_EQ(Wave(b, a), STATUS_OK);
+    EXPECT_EQ(b.Snapshot(), before) << bits;
+  }
+  {
+    TestBitmap b(64, 48, 8);
+    b.FillPattern();
+    WaveArgs a;
+    a.amplitude = 8;
+    a.wavelength = 400;  // periods, more than the columns
+    a.flags = 0x311;
+    EXPECT_EQ(Wave(b, a), STATUS_OK);
+  }
+}
+
+}  // namespace
