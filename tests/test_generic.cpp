@@ -170,6 +170,10 @@ struct TinyRefusal {
 constexpr TinyRefusal kTinyRefusals[] = {
     {"glass-effect", 10, 10, STATUS_BAD_PARAMETER,
      "its 5 x 5 default cells need cells of at least 2 pixels; smaller ones are refused"},
+    // The corners must be strictly ordered (top-left left of top-right, above bottom-left, ...):
+    // a picture one pixel wide or high puts two of them on the same column or row.
+    {"perspective", 2, 2, STATUS_BAD_PARAMETER,
+     "its corners collapse onto one column or row and are refused as out of order"},
 };
 
 const TinyRefusal* RefusalFor(const char* effect, int32_t w, int32_t h) {
