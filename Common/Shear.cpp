@@ -129,6 +129,7 @@ int32_t ShearWorker(BitmapRecord* bitmap, const int32_t* amplitudes, int32_t cou
     status = WriteRow(access, out, y, 0, 0);
     if (status != STATUS_OK) return status;
   }
+  NotifyBitmapChanged(bitmap);
   return STATUS_OK;
 }
 

@@ -90,6 +90,7 @@ int32_t RunWaveWindow(BitmapRecord* bitmap, const WaveJob& job) {
       status = WriteRow(access, out.get(), y, 0, 0);
       if (status != STATUS_OK) return status;
     }
+    NotifyBitmapChanged(bitmap);
     return STATUS_OK;
   }
 
@@ -116,6 +117,7 @@ int32_t RunWaveWindow(BitmapRecord* bitmap, const WaveJob& job) {
     if (++slot == W) slot = 0;
     ++next;
   }
+  NotifyBitmapChanged(bitmap);
   return STATUS_OK;
 }
 
