@@ -2,7 +2,92 @@
 #include "catalog/catalog.h"
 
 namespace pxfx::catalog {
+namespace {
 
-Family PlaneEffects() { return {nullptr, 0}; }
+constexpr const char* kFamily = "Waves, shear and planes";
+
+const PxParamInfo kPlaneParams[] = {
+    Point("center", "vanishing point of the corridor", 500, 500),
+    Int("depthOffset", "pixels", "moves the picture's copies along the corridor", kInt32Min,
+        kInt32Max, -2000, 2000, 0),
+    Int("viewDistance", "pixels", "distance from the eye to the image plane", kInt32Min, kInt32Max,
+        10, 1000, 150),
+    Uint("planeDistance", "pixels", "distance from the eye to each of the four planes", 0,
+         kUint32Max, 10, 1000, 120),
+    Int("repeatCount", "copies", "copies of the picture along the depth, -1 without end", -1,
+        kInt32Max, -1, 20, -1),
+    Int("angle", "1/100 degree", "shapes the view rays", -36000, 36000, -36000, 36000, 0),
+    Uint("stretchPercent", "percent", "scale of the depth", 0, kUint32Max, 10, 400, 100),
+    Uint("fadeStartPercent", "percent", "share of the fade colour at the eye", 0, 100, 0, 100, 0),
+    Uint("fadeEndPercent", "percent", "share of the fade colour at the fade distance", 0, 100, 0,
+         100, 100),
+    Int("fadeDistance", "100 pixels", "ray length at which the fade ends; 0 is refused", kInt32Min,
+        kInt32Max, 1, 100, 15),
+    Color("fadeColor", "colour far pixels fade into", 0x000000),
+    Color("fillColor", "colour of pixels that see no plane (background mode 1)", 0x000000),
+    Flags("flags",
+          "bits 0-3 and 8-15 background: 1 fill colour, 2 unchanged; planes 0x10 left, 0x20 "
+          "right, 0x40 upper, 0x80 lower",
+          0xF1),
+};
+
+const PxParamInfo kPlaneBendParams[] = {
+    Point("center", "vanishing point of the corridor", 350, 500),
+    Int("depthOffset", "pixels", "moves the picture's copies along the corridor", kInt32Min,
+        kInt32Max, -2000, 2000, 0),
+    Int("viewDistance", "pixels", "distance from the eye to the image plane", kInt32Min, kInt32Max,
+        10, 1000, 150),
+    Uint("planeDistance", "pixels", "distance from the eye to each plane", 0, kUint32Max, 10, 1000,
+         120),
+    Int("repeatCount", "copies", "copies of the picture along the depth, -1 without end", -1,
+        kInt32Max, -1, 20, -1),
+    Int("angle", "1/100 degree", "shapes the view rays", -36000, 36000, -36000, 36000, 0),
+    Uint("stretchPercent", "percent", "scale of the depth", 0, kUint32Max, 10, 400, 100),
+    Uint("bendPercent", "percent", "exponent of the bend; 100 bends linearly", 100, kUint32Max, 100,
+         500, 200),
+    Uint("fadeStartPercent", "percent", "share of the fade colour at the eye", 0, 100, 0, 100, 0),
+    Uint("fadeEndPercent", "percent", "share of the fade colour at the fade distance", 0, 100, 0,
+         100, 100),
+    Int("fadeDistance", "100 pixels", "ray length at which the fade ends; 0 is refused", kInt32Min,
+        kInt32Max, 1, 100, 15),
+    Color("fadeColor", "colour far pixels fade into", 0x000000),
+    Color("fillColor", "colour of pixels that see no plane (background mode 1)", 0x000000),
+    Flags("flags",
+          "bits 0-3 and 8-15 background: 1 fill colour, 2 unchanged; one pair of planes: 0x40 "
+          "upper and 0x80 lower, or 0x10 left and 0x20 right (drawn transposed)",
+          0xC1),
+};
+
+const PxEffectInfo kPlaneEffects[] = {
+    {"plane", "Px_PlaneBitmap", kFamily,
+     "Lays the picture on the floor, ceiling and walls of an endless corridor",
+     CountOf(kPlaneParams), kPlaneParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_PlaneBitmap(b, v[0].point, static_cast<int32_t>(v[1].value),
+                             static_cast<int32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+                             static_cast<int32_t>(v[4].value), static_cast<int32_t>(v[5].value),
+                             static_cast<uint32_t>(v[6].value), static_cast<uint32_t>(v[7].value),
+                             static_cast<uint32_t>(v[8].value), static_cast<int32_t>(v[9].value),
+                             static_cast<COLORREF>(v[10].value), static_cast<COLORREF>(v[11].value),
+                             static_cast<uint32_t>(v[12].value));
+     }},
+    {"plane-bend", "Px_PlaneBendBitmap", kFamily,
+     "Lays the picture on a pair of corridor planes bent toward the vanishing point",
+     CountOf(kPlaneBendParams), kPlaneBendParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_PlaneBendBitmap(
+           b, v[0].point, static_cast<int32_t>(v[1].value), static_cast<int32_t>(v[2].value),
+           static_cast<uint32_t>(v[3].value), static_cast<int32_t>(v[4].value),
+           static_cast<int32_t>(v[5].value), static_cast<uint32_t>(v[6].value),
+           static_cast<uint32_t>(v[7].value), static_cast<uint32_t>(v[8].value),
+           static_cast<uint32_t>(v[9].value), static_cast<int32_t>(v[10].value),
+           static_cast<COLORREF>(v[11].value), static_cast<COLORREF>(v[12].value),
+           static_cast<uint32_t>(v[13].value));
+     }},
+};
+
+}  // namespace
+
+Family PlaneEffects() { return {kPlaneEffects, sizeof(kPlaneEffects) / sizeof(kPlaneEffects[0])}; }
 
 }  // namespace pxfx::catalog

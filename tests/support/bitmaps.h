@@ -188,8 +188,9 @@ inline void FillTwins(TestBitmap& b24, TestBitmap& b48, uint32_t seed) {
   }
 }
 
-// Every 16-bit sample within one 8-bit step of its 8-bit twin: the two depths share a geometry.
-inline void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48) {
+// Every 16-bit sample within `tolerance` 8-bit steps of its 8-bit twin: the two depths share a
+// geometry. Effects whose 8-bit pixels pass several truncations lose up to a step at each.
+inline void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48, int tolerance = 1) {
   const std::vector<uint8_t> a = b24.Snapshot();
   const std::vector<uint8_t> w = b48.Snapshot();
   ASSERT_EQ(w.size(), a.size() * 2);
@@ -199,7 +200,7 @@ inline void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48) {
     std::memcpy(&v, &w[i * 2], 2);
     worst = std::max(worst, std::abs(v / 257 - a[i]));
   }
-  EXPECT_LE(worst, 1);
+  EXPECT_LE(worst, tolerance);
 }
 
 // Setups for check-order tables: nothing, a record without pixel data, a region with no pixel.
