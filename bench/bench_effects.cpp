@@ -1,6 +1,7 @@
 // Every catalog effect with its defaults on a 1920x1080 picture at 24 and 48 bits, in megapixels
 // per second, beside an identity pass (every row read and written) that shows what the platform
-// layer itself costs.
+// layer itself costs. "work MB" is the effect's own memory at its peak, beyond the picture (6.2 MB
+// at 24 bits, 12.4 MB at 48).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -74,12 +75,15 @@ void Effect(benchmark::State& state, const PxEffectInfo* effect, int32_t bpp) {
   std::vector<PxParamValue> values(static_cast<size_t>(effect->paramCount) + 1);
   PxDefaultValues(effect, &picture.record, values.data());
   int32_t status = STATUS_OK;
+  const size_t before = TrackedLiveBytes();
+  PxResetPeakAllocationBytes();
   for (auto _ : state) {
     status = effect->invoke(&picture.record, values.data());
     benchmark::DoNotOptimize(status);
   }
   if (status != STATUS_OK) state.SkipWithError(PxStatusName(status));
   SetRate(state);
+  state.counters["work MB"] = static_cast<double>(PxPeakAllocationBytes() - before) / 1e6;
 }
 
 }  // namespace

@@ -176,6 +176,22 @@ inline uint8_t Gray(TestBitmap& b, int x, int y) {
   return row[static_cast<size_t>(x)];
 }
 
+// The same for a 16-bit gray bitmap.
+inline void FillGray16(TestBitmap& b, const std::function<int(int, int)>& value) {
+  std::vector<uint16_t> row(static_cast<size_t>(b->Width));
+  for (int y = 0; y < b->Height; ++y) {
+    for (int x = 0; x < b->Width; ++x)
+      row[static_cast<size_t>(x)] = static_cast<uint16_t>(value(x, y));
+    PxBitmapSetRow(b.get(), y, row.data());
+  }
+}
+
+inline int Gray16(TestBitmap& b, int x, int y) {
+  std::vector<uint16_t> row(static_cast<size_t>(b->Width));
+  PxBitmapGetRow(b.get(), y, row.data());
+  return row[static_cast<size_t>(x)];
+}
+
 // The same content at 24 and 48 bits (each 16-bit sample 257 times the 8-bit one).
 inline void FillTwins(TestBitmap& b24, TestBitmap& b48, uint32_t seed) {
   b24.FillPattern(seed);
