@@ -140,10 +140,7 @@ TEST(RadWave, ChecksInOrder) {
     LeakCheck leaks;
     EXPECT_EQ(RadWave(b, a), c.expected);
     EXPECT_EQ(leaks.NewBlocks(), "");
-    b->StructSize = PX_BITMAP_RECORD_SIZE;
-    b->ColorOrder = PX_ORDER_RGB;
-    b->Flags |= PX_BITMAP_ALLOCATED;
-    b->Flags &= ~PX_BITMAP_REFUSED_STORAGE;
+    pxtest::RepairRecord(b);
     EXPECT_EQ(b.Snapshot() != before, c.changes);
   }
 }

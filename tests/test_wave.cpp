@@ -100,10 +100,7 @@ TEST(Wave, ChecksInOrder) {
     LeakCheck leaks;
     EXPECT_EQ(Wave(b, a), c.expected);
     EXPECT_EQ(leaks.NewBlocks(), "");
-    b->StructSize = PX_BITMAP_RECORD_SIZE;
-    b->ColorOrder = PX_ORDER_RGB;
-    b->Flags |= PX_BITMAP_ALLOCATED;
-    b->Flags &= ~PX_BITMAP_REFUSED_STORAGE;
+    pxtest::RepairRecord(b);
     EXPECT_EQ(b.Snapshot() != before, c.changes);
   }
 }

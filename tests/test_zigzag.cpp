@@ -134,10 +134,7 @@ TEST(ZigZag, ChecksInOrder) {
     LeakCheck leaks;
     EXPECT_EQ(ZigZag(b, a), c.expected);
     EXPECT_EQ(leaks.NewBlocks(), "");
-    b->StructSize = PX_BITMAP_RECORD_SIZE;
-    b->ColorOrder = PX_ORDER_RGB;
-    b->Flags |= PX_BITMAP_ALLOCATED;
-    b->Flags &= ~PX_BITMAP_REFUSED_STORAGE;
+    pxtest::RepairRecord(b);
     EXPECT_EQ(b->ViewPerspective, 3);
     EXPECT_EQ(b.Snapshot() != before, c.changes);
   }

@@ -227,6 +227,14 @@ inline void EmptyRegion(TestBitmap& b) {
   ASSERT_EQ(PxSetRegionMask(b.get(), mask.data(), b->Width), STATUS_OK);
 }
 
+// Undoes what the check-table setups break, so the picture can be read back.
+inline void RepairRecord(TestBitmap& b) {
+  b->StructSize = PX_BITMAP_RECORD_SIZE;
+  b->ColorOrder = PX_ORDER_RGB;
+  b->Flags |= PX_BITMAP_ALLOCATED;
+  b->Flags &= ~PX_BITMAP_REFUSED_STORAGE;
+}
+
 // The tracked blocks of one file tag alive at the first progress step, that is while the pass
 // runs with every buffer of the worker held. Install Take as the status callback with this
 // object as its user data.
