@@ -200,6 +200,7 @@ int32_t PerspectiveWorker(BitmapRecord* bitmap, BitmapRecord* copy, const RECT& 
   const int32_t channels = RowChannels(access);
   const int32_t rowBytes = RowBytes(access);
   const size_t sampleBytes = static_cast<size_t>(bits / 8);
+  // Four pixels of slack at the row's sample width, as every working row of the library has.
   const size_t bytes =
       static_cast<size_t>(rowBytes) + 4u * static_cast<size_t>(channels) * sampleBytes;
   Tracked<uint8_t> row(kFile), copyRow(kFile), out(kFile);

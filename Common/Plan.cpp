@@ -117,7 +117,7 @@ int32_t RunPlaneWorker(BitmapRecord* bitmap, const PlaneArgs& a, const char* fil
 
   const size_t rows = frame.rh > 0 ? static_cast<size_t>(frame.rh) : 0;
   const size_t columns = frame.rw > 0 ? static_cast<size_t>(frame.rw) : 0;
-  // Four samples of slack per channel, at the row's sample width.
+  // Four pixels of slack at the row's sample width, as every working row of the library has.
   const size_t bytes = static_cast<size_t>(rowBytes) +
                        4u * static_cast<size_t>(frame.channels) * static_cast<size_t>(bits / 8);
   TrackedRows source(file);

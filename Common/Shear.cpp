@@ -45,6 +45,9 @@ void ShearRowT(const ShearFrame& f, int32_t j, const T* s, T* out) {
   const T* fill = static_cast<const T*>(f.fill);
   const double d = f.shift[j];
   const int32_t di = static_cast<int32_t>(d);  // at most half the rectangle's width
+  // The weight entry is chosen this way on purpose: a positive fraction f puts 1 - f on the
+  // second tap, so positive shifts land one pixel short of d (column x - d + 1) while negative
+  // ones land on x - d. Mending it would move every positively sheared picture by a pixel.
   const int32_t k = 100 - static_cast<int32_t>((d - di) * -100.0);
   const TwoTap& tap = f.taps[k];
   for (int32_t x = f.left; x < f.right; ++x) {

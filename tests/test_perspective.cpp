@@ -1,7 +1,8 @@
 // Perspective: the check order, the box filter and the column squeeze worked by hand on
 // pictures one row or two columns across, the fill colour at every depth, columns squeezed to
-// nothing or to a point, the unchanged copy and its failure, progress over the two passes, the
-// caller's orientation and region, and the same geometry at both depths.
+// nothing or to a point, the unchanged copy and its failure, progress over the two passes (with
+// and without a region), the working memory, the caller's orientation and region, and the same
+// geometry at both depths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -296,6 +297,58 @@ TEST(Perspective, ProgressRunsOverBothPasses) {
   for (size_t i = 1; i < p.size(); ++i) EXPECT_LE(p[i - 1], p[i]);
 }
 
+// Neither pass starts the region variant: with a region, each still counts the rows of the whole
+// bitmap as it is presented (10, then 12) and writes only the rectangle's (5, then 7), so the
+// progress ends short of 50 and of 100.
+TEST(Perspective, ProgressCountsTheWholeBitmapEvenWithARegion) {
+  TestBitmap b(12, 10, 24);
+  b.FillPattern();
+  RECT r{2, 2, 9, 7};
+  ASSERT_EQ(PxSetRegionRect(b.get(), &r), STATUS_OK);
+  const Corners corners = {{{3, 2}, {8, 3}, {2, 7}, {9, 6}}};
+  ProgressRecorder progress;
+  ASSERT_EQ(Px_PerspectiveBitmap(b.get(), corners.p, 0, kFill), STATUS_OK);
+  const std::vector<int32_t>& p = progress.percents();
+  ASSERT_EQ(p.size(), 5u + 7u);
+  EXPECT_LT(p[4], 50);
+  EXPECT_GE(p[5], 50);
+  EXPECT_LT(p.back(), 100);
+}
+
+// The two column tables, the copy's record and, while a pass runs, its three row buffers: the
+// working row with four samples of slack per channel at the row's sample width.
+TEST(Perspective, WorkingMemory) {
+  const struct {
+    int32_t bitsPerPixel, colorOrder, channels, sampleBytes;
+  } formats[] = {{8, PX_ORDER_RGB, 1, 1},
+                 {16, PX_ORDER_GRAY, 1, 2},
+                 {24, PX_ORDER_RGB, 3, 1},
+                 {64, PX_ORDER_RGB, 3, 2}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE("bits per pixel " + std::to_string(f.bitsPerPixel));
+    TestBitmap b(12, 10, f.bitsPerPixel, f.colorOrder);
+    b.FillPattern();
+    pxtest::BlocksDuringPass blocks("Common/PRSP");
+    PxStatusCallback oldCallback = nullptr;
+    void* oldUserData = nullptr;
+    SwapStatusCallback(&pxtest::BlocksDuringPass::Take, &blocks, &oldCallback, &oldUserData);
+    const int32_t status = Px_PerspectiveBitmap(b.get(), kKeystone.p, 0, kFill);
+    SwapStatusCallback(oldCallback, oldUserData, nullptr, nullptr);
+    ASSERT_EQ(status, STATUS_OK);
+    const size_t rowBytes =
+        static_cast<size_t>(12 * f.channels * f.sampleBytes + 4 * f.channels * f.sampleBytes);
+    std::vector<size_t> expected = {12 * sizeof(int32_t),
+                                    12 * sizeof(int32_t),
+                                    sizeof(BitmapRecord),
+                                    rowBytes,
+                                    rowBytes,
+                                    rowBytes};
+    std::sort(expected.begin(), expected.end());
+    std::sort(blocks.sizes.begin(), blocks.sizes.end());
+    EXPECT_EQ(blocks.sizes, expected);
+  }
+}
+
 // Corners are picture coordinates: a caller's transposed or flipped view gives the same picture
 // as the upright one, and a region keeps everything outside it.
 TEST(Perspective, OrientationAndRegionLeaveThePictureAlone) {
@@ -345,27 +398,31 @@ TEST(Perspective, SameGeometryAtBothDepths) {
       {{{0, 0}, {31, 0}, {10, 20}, {20, 20}}},
       {{{12, 1}, {13, 3}, {2, 18}, {30, 20}}},
   };
-  for (const Corners& corners : shapes) {
-    for (int32_t mode : {kImage, kFill}) {
-      for (uint32_t seed : {11u, 12u, 13u}) {
-        SCOPED_TRACE(std::to_string(mode) + " seed " + std::to_string(seed));
-        TestBitmap b24(31, 20, 24), b48(31, 20, 48);
-        FillTwins(b24, b48, seed);
-        ASSERT_EQ(Px_PerspectiveBitmap(b24.get(), corners.p, 0x3366CC, mode), STATUS_OK);
-        ASSERT_EQ(Px_PerspectiveBitmap(b48.get(), corners.p, 0x3366CC, mode), STATUS_OK);
-        const std::vector<uint8_t> a = b24.Snapshot(), w = b48.Snapshot();
-        int lower = 0, higher = 0;
-        for (size_t i = 0; i < a.size(); ++i) {
-          uint16_t v;
-          std::memcpy(&v, &w[i * 2], 2);
-          lower = std::max(lower, v / 257 - a[i]);
-          higher = std::max(higher, a[i] - v / 257);
+  // The gray pair too: 8-bit gray against 16-bit gray.
+  for (const bool gray : {false, true})
+    for (const Corners& corners : shapes) {
+      for (int32_t mode : {kImage, kFill}) {
+        for (uint32_t seed : {11u, 12u, 13u}) {
+          SCOPED_TRACE(std::string(gray ? "gray " : "colour ") + std::to_string(mode) + " seed " +
+                       std::to_string(seed));
+          TestBitmap b24(31, 20, gray ? 8 : 24),
+              b48(31, 20, gray ? 16 : 48, gray ? PX_ORDER_GRAY : PX_ORDER_RGB);
+          FillTwins(b24, b48, seed);
+          ASSERT_EQ(Px_PerspectiveBitmap(b24.get(), corners.p, 0x3366CC, mode), STATUS_OK);
+          ASSERT_EQ(Px_PerspectiveBitmap(b48.get(), corners.p, 0x3366CC, mode), STATUS_OK);
+          const std::vector<uint8_t> a = b24.Snapshot(), w = b48.Snapshot();
+          int lower = 0, higher = 0;
+          for (size_t i = 0; i < a.size(); ++i) {
+            uint16_t v;
+            std::memcpy(&v, &w[i * 2], 2);
+            lower = std::max(lower, v / 257 - a[i]);
+            higher = std::max(higher, a[i] - v / 257);
+          }
+          EXPECT_LE(lower, 4);
+          EXPECT_LE(higher, 1);
         }
-        EXPECT_LE(lower, 4);
-        EXPECT_LE(higher, 1);
       }
     }
-  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Plane: the check order, the floors and the walls worked by hand with the eye in the image plane
 // (viewDistance 0: every depth is depthOffset and each row a fixed scale of the picture), the
 // footprints cut at the edges and blended with the background, the part a floor hands to the
-// walls, copies along the depth, the fade, the exact view distance square, rays all but parallel
-// to the floors, a region at an offset, the upright view and the working memory.
+// walls, copies along the depth, the fade, the exact view distance square, the depth and stretch
+// with the eye behind the image plane, rays all but parallel to the floors, a region at an offset,
+// the upright view, both colours at every depth, progress over a region and the working memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -330,6 +331,34 @@ TEST(Plane, ViewDistanceSquaredExactly) {
   }
 }
 
+// With the eye 3 pixels behind the image plane, pixel (7, 0) looks up along (0, -0.8, 0.6): the
+// floor is 6.25 away, at depth |0.6 x 6.25 + 3| x s = 6.75 s, and pixel 6 ended its footprint at
+// 5.75, so pixel 7 averages the samples at 5.75 and 6.75 of source row 6.75 s - 13 n. Stretch 100:
+// row 6.75, (35 + 40) / 2; stretch 200: depth 13.5 lies in copy 1 at row 0.5, (29 + 34) / 2, which
+// a repeat count of 1 does not reach; an offset of -13 moves it back into copy 0.
+TEST(Plane, DepthWorkedByHand) {
+  const struct {
+    uint32_t stretchPercent;
+    int32_t depthOffset, repeatCount;
+    int expected;
+  } cases[] = {
+      {100, 0, -1, 37}, {200, 0, -1, 31}, {200, 0, 2, 31}, {200, 0, 1, 96}, {200, -13, 1, 31},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stretch " + std::to_string(c.stretchPercent) + " offset " +
+                 std::to_string(c.depthOffset) + " repeat " + std::to_string(c.repeatCount));
+    TestBitmap b(21, 13, 8);
+    FillGray(b, Ramp);
+    PlaneCall call;
+    call.viewDistance = 3;
+    call.stretchPercent = c.stretchPercent;
+    call.depthOffset = c.depthOffset;
+    call.repeatCount = c.repeatCount;
+    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+    EXPECT_EQ(Gray(b, 7, 0), c.expected);
+  }
+}
+
 // At 135 degrees the rays run all but parallel to the floors: hits lie some 10^13 pixels away,
 // every footprint spans billions of source columns and the copy index is far beyond 32 bits.
 // A pixel's own samples then weigh nothing against the background; a repeat count of INT32_MAX
@@ -418,31 +447,117 @@ TEST(Plane, WorksOnTheUprightPicture) {
 }
 
 // The depths share the geometry, but an 8-bit pixel passes up to three truncations (each
-// sample, the footprint's average, the fade), each of which can lose almost a whole step.
+// sample, the footprint's average, the fade), each of which can lose almost a whole step. The
+// gray pair (8-bit gray against 16-bit gray) takes gray colours: an 8-bit gray row takes the
+// blue component, a ColorOrder 2 one the gray level.
 constexpr int kDepthTolerance = 2;
 
 TEST(Plane, SixteenBitGeometryMatchesEightBit) {
-  for (uint32_t flags :
-       {kFloors | kWalls | kFill, kFloors | kWalls | kKeep, kUpper | kRight | kFill}) {
-    SCOPED_TRACE("flags " + std::to_string(flags));
-    TestBitmap b24(37, 25, 24), b48(37, 25, 48);
-    pxtest::FillTwins(b24, b48, 9);
+  for (const bool gray : {false, true})
+    for (uint32_t flags :
+         {kFloors | kWalls | kFill, kFloors | kWalls | kKeep, kUpper | kRight | kFill}) {
+      SCOPED_TRACE(std::string(gray ? "gray" : "colour") + " flags " + std::to_string(flags));
+      TestBitmap b24(37, 25, gray ? 8 : 24),
+          b48(37, 25, gray ? 16 : 48, gray ? PX_ORDER_GRAY : PX_ORDER_RGB);
+      pxtest::FillTwins(b24, b48, 9);
+      PlaneCall call;
+      call.center = POINT{15, 11};
+      call.viewDistance = 40;
+      call.planeDistance = 12;
+      call.depthOffset = -12;
+      call.angle = 1500;
+      call.stretchPercent = 150;
+      call.fadeStart = 10;
+      call.fadeEnd = 90;
+      call.fadeDistance = 3;
+      call.fadeColor = gray ? 0x404040 : 0x204060;
+      call.fillColor = gray ? 0x808080 : 0x806040;
+      call.flags = flags;
+      ASSERT_EQ(call.Run(b24.get()), STATUS_OK);
+      ASSERT_EQ(call.Run(b48.get()), STATUS_OK);
+      pxtest::ExpectSameGeometry(b24, b48, kDepthTolerance);
+    }
+}
+
+// The first three samples (one for gray) of pixel (x, y) as stored: 8 or 16 bits each.
+std::vector<uint32_t> StoredSamples(TestBitmap& b, int x, int y) {
+  const int bpp = b->BitsPerPixel;
+  const bool wide = bpp == 12 || bpp == 16 || bpp >= 48;
+  const int samples = bpp <= 16 ? 1 : 3;
+  std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b.get())));
+  PxBitmapGetRow(b.get(), y, row.data());
+  const size_t at = static_cast<size_t>(x) * (row.size() / static_cast<size_t>(b->Width));
+  std::vector<uint32_t> out;
+  for (int k = 0; k < samples; ++k) {
+    if (wide) {
+      uint16_t v;
+      std::memcpy(&v, &row[at + static_cast<size_t>(k) * 2], 2);
+      out.push_back(v);
+    } else {
+      out.push_back(row[at + static_cast<size_t>(k)]);
+    }
+  }
+  return out;
+}
+
+// Both colours go through the same conversion: components multiplied by 256 on 12, 16, 48 and
+// 64 bits, reduced to (2R + 5G + B) >> 3 on ColorOrder 2, and bit 26 a gray level given directly
+// (its low 16 bits on the deep bitmaps, its second byte on the others); an 8-bit gray row takes
+// the blue component. Pixel (7, 4) of the fixture sees no plane (the fill colour), pixel (7, 2) a
+// floor at full fade (the fade colour).
+TEST(Plane, ColoursAtEveryDepth) {
+  const COLORREF plain = 0x00336699, direct = 0x04001234;  // red 153, green 102, blue 51; 0x1234
+  const struct {
+    int index;
+    std::vector<uint32_t> plain, direct;  // as stored
+  } cases[] = {
+      {0, {51}, {18}},
+      {1, {27744 >> 4}, {4660 >> 4}},
+      {2, {27744}, {4660}},
+      {3, {153, 102, 51}, {18, 18, 18}},
+      {4, {51, 102, 153}, {18, 18, 18}},
+      {5, {153, 102, 51}, {18, 18, 18}},
+      {6, {153 * 256, 102 * 256, 51 * 256}, {4660, 4660, 4660}},
+      {7, {153 * 256, 102 * 256, 51 * 256}, {4660, 4660, 4660}},
+  };
+  for (const auto& c : cases) {
+    const auto& f = pxtest::AllFormats()[static_cast<size_t>(c.index)];
+    for (const bool asFill : {true, false}) {
+      for (const COLORREF colour : {plain, direct}) {
+        SCOPED_TRACE(std::string(f.name) + (asFill ? " fill " : " fade ") + std::to_string(colour));
+        TestBitmap b(21, 13, f);
+        b.FillPattern();
+        PlaneCall call;
+        call.fadeStart = call.fadeEnd = 100;
+        call.fillColor = asFill ? colour : 0;
+        call.fadeColor = asFill ? 0 : colour;
+        ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+        const std::vector<uint32_t>& expected = colour == plain ? c.plain : c.direct;
+        const std::vector<uint32_t> black(expected.size(), 0);
+        EXPECT_EQ(StoredSamples(b, 7, 4), asFill ? expected : black) << "background";
+        EXPECT_EQ(StoredSamples(b, 7, 2), asFill ? black : expected) << "floor";
+      }
+    }
+  }
+}
+
+// Progress runs over the rows the pass writes: the region's rows when there is one.
+TEST(Plane, ProgressOverTheRegionsRows) {
+  for (const bool region : {false, true}) {
+    SCOPED_TRACE(region ? "region" : "whole bitmap");
+    TestBitmap b(21, 13, 24);
+    b.FillPattern();
+    RECT r{2, 3, 19, 10};
+    if (region) {
+      ASSERT_EQ(PxSetRegionRect(b.get(), &r), STATUS_OK);
+    }
+    pxtest::ProgressRecorder progress;
     PlaneCall call;
-    call.center = POINT{15, 11};
-    call.viewDistance = 40;
-    call.planeDistance = 12;
-    call.depthOffset = -12;
-    call.angle = 1500;
-    call.stretchPercent = 150;
-    call.fadeStart = 10;
-    call.fadeEnd = 90;
-    call.fadeDistance = 3;
-    call.fadeColor = 0x204060;
-    call.fillColor = 0x806040;
-    call.flags = flags;
-    ASSERT_EQ(call.Run(b24.get()), STATUS_OK);
-    ASSERT_EQ(call.Run(b48.get()), STATUS_OK);
-    pxtest::ExpectSameGeometry(b24, b48, kDepthTolerance);
+    call.flags = kFloors | kWalls | kFill;
+    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+    EXPECT_EQ(progress.calls(), region ? 7 : 13);
+    ASSERT_FALSE(progress.percents().empty());
+    EXPECT_EQ(progress.percents().back(), 100);
   }
 }
 

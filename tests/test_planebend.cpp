@@ -2,7 +2,8 @@
 // off the middle that follow the flat plane with their vanishing column moved by the bend weight,
 // the weight without effect for a centre on the middle column, rows mapped past the top and
 // bottom, the one-row rectangle, the left and right pair drawn on the transposed picture, a
-// centre on the edge rows, 16-bit geometry and the allocator's file tag.
+// centre on the edge rows, a caller's turned view, the colours, progress over a region, 16-bit
+// geometry and the allocator's file tag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,7 +199,7 @@ TEST(PlaneBend, MiddleColumnIgnoresTheExponent) {
 // At 30 degrees the rows are spread by 1.366 about the centre's row, so rows 0, 1, 11 and 12
 // map past the top and bottom: their bases are negative, and a fractional power of them is no
 // number. Those rows keep the weight 0 of the edge rows, for 1.5 and 2.5 alike, the weight that
-// an exponent of 429496.72 gives every row; they still show the plane. The rows inside differ
+// an exponent of 42949672 gives every row; they still show the plane. The rows inside differ
 // between the two exponents.
 TEST(PlaneBend, RowsPastTheEdgesKeepTheEdgeWeight) {
   std::vector<std::vector<uint8_t>> rows[3];
@@ -323,31 +324,137 @@ TEST(PlaneBend, LeftAndRightAreDrawnTransposed) {
   }
 }
 
+// The rows are always taken upright (or transposed from upright for the left and right pair):
+// a caller's turned view gives the same picture, and gets its own view back.
+TEST(PlaneBend, WorksOnTheUprightPicture) {
+  for (uint32_t flags : {kFloors | kFill, kWalls | kKeep}) {
+    for (int32_t perspective : {2, 5, 6, 8}) {
+      SCOPED_TRACE("flags " + std::to_string(flags) + " view " + std::to_string(perspective));
+      TestBitmap upright(23, 15, 32), turned(23, 15, 32);
+      upright.FillPattern(4);
+      turned.FillPattern(4);
+      RECT r{3, 2, 19, 13};
+      ASSERT_EQ(PxSetRegionRect(upright.get(), &r), STATUS_OK);
+      ASSERT_EQ(PxSetRegionRect(turned.get(), &r), STATUS_OK);
+      ASSERT_EQ(PxSetViewPerspective(turned.get(), perspective), STATUS_OK);
+      BendCall call;
+      call.center = POINT{8, 6};
+      call.angle = 2000;
+      call.bendPercent = 170;
+      call.flags = flags;
+      ASSERT_EQ(call.Run(upright.get()), STATUS_OK);
+      ASSERT_EQ(call.Run(turned.get()), STATUS_OK);
+      EXPECT_EQ(turned->ViewPerspective, perspective);
+      ASSERT_EQ(PxSetViewPerspective(turned.get(), 1), STATUS_OK);
+      EXPECT_EQ(turned.Snapshot(), upright.Snapshot());
+    }
+  }
+}
+
+// The colours are converted as the plane's: components times 256 on the deep bitmaps, the gray
+// level (2R + 5G + B) >> 3 on ColorOrder 2, bit 26 a gray level given directly. On this
+// fixture the centre's row (6) sees no plane and takes the fill colour; pixel (10, 2) lies on
+// the upper plane, at full fade the fade colour.
+TEST(PlaneBend, ColoursAtEveryDepth) {
+  const struct {
+    int32_t bitsPerPixel, colorOrder;
+    COLORREF colour;
+    std::vector<uint16_t> expected;  // as stored
+  } cases[] = {
+      {8, PX_ORDER_RGB, 0x00336699, {51}},
+      {8, PX_ORDER_RGB, 0x04001234, {0x12}},
+      {12, PX_ORDER_GRAY, 0x00336699, {27744 >> 4}},
+      {16, PX_ORDER_GRAY, 0x04001234, {0x1234}},
+      {48, PX_ORDER_BGR, 0x00336699, {51 * 256, 102 * 256, 153 * 256}},
+      {64, PX_ORDER_RGB, 0x04001234, {0x1234, 0x1234, 0x1234}},
+  };
+  for (const auto& c : cases) {
+    for (const bool asFill : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.bitsPerPixel) + " bits " + std::to_string(c.colour) +
+                   (asFill ? " fill" : " fade"));
+      TestBitmap b(21, 13, c.bitsPerPixel, c.colorOrder);
+      b.FillPattern();
+      BendCall call;
+      call.fadeStart = call.fadeEnd = 100;
+      call.fillColor = asFill ? c.colour : 0;
+      call.fadeColor = asFill ? 0 : c.colour;
+      ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+      const bool wide = c.bitsPerPixel != 8;
+      const size_t stride = static_cast<size_t>(PxBitmapRowBytes(b.get()) / 21);
+      for (const POINT at : {POINT{10, 6}, POINT{10, 2}}) {
+        const std::vector<uint8_t> row = Row(b, at.y);
+        std::vector<uint16_t> got;
+        for (size_t k = 0; k < c.expected.size(); ++k) {
+          const size_t i = static_cast<size_t>(at.x) * stride + k * (wide ? 2 : 1);
+          got.push_back(wide ? static_cast<uint16_t>(row[i] | row[i + 1] << 8) : row[i]);
+        }
+        const bool filled = at.y == 6;
+        EXPECT_EQ(got, filled == asFill ? c.expected : std::vector<uint16_t>(c.expected.size(), 0))
+            << "pixel " << at.x << "," << at.y;
+      }
+    }
+  }
+}
+
+// Progress runs over the rows the pass writes: the region's rows, and for the left and right
+// pair the region's columns, which are the rows of the transposed view.
+TEST(PlaneBend, ProgressOverTheRegionsRows) {
+  const struct {
+    uint32_t flags;
+    bool region;
+    int rows;
+  } cases[] = {{kFloors | kFill, false, 13},
+               {kFloors | kFill, true, 7},
+               {kWalls | kFill, false, 21},
+               {kWalls | kFill, true, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("flags " + std::to_string(c.flags) + (c.region ? " region" : ""));
+    TestBitmap b(21, 13, 24);
+    b.FillPattern();
+    RECT r{2, 3, 19, 10};
+    if (c.region) {
+      ASSERT_EQ(PxSetRegionRect(b.get(), &r), STATUS_OK);
+    }
+    pxtest::ProgressRecorder progress;
+    BendCall call;
+    call.flags = c.flags;
+    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+    EXPECT_EQ(progress.calls(), c.rows);
+    ASSERT_FALSE(progress.percents().empty());
+    EXPECT_EQ(progress.percents().back(), 100);
+  }
+}
+
 // The depths share the geometry, but an 8-bit pixel passes up to three truncations (each
-// sample, the footprint's average, the fade), each of which can lose almost a whole step.
+// sample, the footprint's average, the fade), each of which can lose almost a whole step. The
+// gray pair (8-bit gray against 16-bit gray) takes gray colours: an 8-bit gray row takes the
+// blue component, a ColorOrder 2 one the gray level.
 constexpr int kDepthTolerance = 2;
 
 TEST(PlaneBend, SixteenBitGeometryMatchesEightBit) {
-  for (uint32_t flags : {kFloors | kFill, kWalls | kKeep}) {
-    SCOPED_TRACE("flags " + std::to_string(flags));
-    TestBitmap b24(37, 25, 24), b48(37, 25, 48);
-    pxtest::FillTwins(b24, b48, 11);
-    BendCall call;
-    call.center = POINT{9, 14};
-    call.viewDistance = 45;
-    call.planeDistance = 11;
-    call.depthOffset = -7;
-    call.angle = -1200;
-    call.bendPercent = 240;
-    call.fadeStart = 5;
-    call.fadeEnd = 80;
-    call.fadeDistance = 4;
-    call.fillColor = 0x806040;
-    call.flags = flags;
-    ASSERT_EQ(call.Run(b24.get()), STATUS_OK);
-    ASSERT_EQ(call.Run(b48.get()), STATUS_OK);
-    pxtest::ExpectSameGeometry(b24, b48, kDepthTolerance);
-  }
+  for (const bool gray : {false, true})
+    for (uint32_t flags : {kFloors | kFill, kWalls | kKeep}) {
+      SCOPED_TRACE(std::string(gray ? "gray" : "colour") + " flags " + std::to_string(flags));
+      TestBitmap b24(37, 25, gray ? 8 : 24),
+          b48(37, 25, gray ? 16 : 48, gray ? PX_ORDER_GRAY : PX_ORDER_RGB);
+      pxtest::FillTwins(b24, b48, 11);
+      BendCall call;
+      call.center = POINT{9, 14};
+      call.viewDistance = 45;
+      call.planeDistance = 11;
+      call.depthOffset = -7;
+      call.angle = -1200;
+      call.bendPercent = 240;
+      call.fadeStart = 5;
+      call.fadeEnd = 80;
+      call.fadeDistance = 4;
+      call.fadeColor = gray ? 0x303030 : call.fadeColor;
+      call.fillColor = gray ? 0x808080 : 0x806040;
+      call.flags = flags;
+      ASSERT_EQ(call.Run(b24.get()), STATUS_OK);
+      ASSERT_EQ(call.Run(b48.get()), STATUS_OK);
+      pxtest::ExpectSameGeometry(b24, b48, kDepthTolerance);
+    }
 }
 
 int32_t PXFX_CALL TakeBoth(int32_t percent, void* user) {

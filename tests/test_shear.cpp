@@ -1,7 +1,8 @@
 // Free-hand shear: the check order and the unchanged shortcuts, the shift and the two-tap blend
 // worked by hand on a ramp (both signs, the edge modes, the bitmap's inclusive right bound),
 // the curve spread down the rectangle, a curve of one value, empty and one-pixel-wide
-// pictures, the direction of the vertical shear, and the same geometry at both depths.
+// pictures, the direction of the vertical shear, a caller's turned view, the fill colour at
+// every depth, progress over a region, the working memory and the same geometry at both depths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -330,20 +331,150 @@ TEST(FreeHandShear, VerticalShearMovesColumnsUp) {
   EXPECT_EQ(Gray(v, 0, 10), 20);
 }
 
-TEST(FreeHandShear, SameGeometryAtBothDepths) {
-  for (uint32_t flags : {kFill, kRepeat, kKeep, kColumns | kFill, kColumns | kRepeat}) {
-    SCOPED_TRACE(flags);
-    TestBitmap b24(31, 20, 24), b48(31, 20, 48);
-    FillTwins(b24, b48, 21);
-    ShearCall call;
-    call.curve = {0, 300, 1000, -250, -900, 100};
-    call.strength = 70;
-    call.flags = flags;
-    call.fill = 0x3366CC;
-    ASSERT_EQ(call.Run(b24.get()), STATUS_OK);
-    ASSERT_EQ(call.Run(b48.get()), STATUS_OK);
-    pxtest::ExpectSameGeometry(b24, b48);
+// A caller's turned view gives the picture of the upright one, in both directions, and gets its
+// own view back.
+TEST(FreeHandShear, WorksOnTheUprightPicture) {
+  for (uint32_t flags : {kRepeat, kColumns | kFill}) {
+    for (int32_t perspective : {3, 5, 6, 8}) {
+      SCOPED_TRACE("flags " + std::to_string(flags) + " view " + std::to_string(perspective));
+      TestBitmap upright(23, 15, 64), turned(23, 15, 64);
+      upright.FillPattern(6);
+      turned.FillPattern(6);
+      RECT r{2, 3, 20, 14};
+      ASSERT_EQ(PxSetRegionRect(upright.get(), &r), STATUS_OK);
+      ASSERT_EQ(PxSetRegionRect(turned.get(), &r), STATUS_OK);
+      ASSERT_EQ(PxSetViewPerspective(turned.get(), perspective), STATUS_OK);
+      ShearCall call;
+      call.curve = {100, 900, -700, 300};
+      call.strength = 80;
+      call.fill = 0x3366CC;
+      call.flags = flags;
+      ASSERT_EQ(call.Run(upright.get()), STATUS_OK);
+      ASSERT_EQ(call.Run(turned.get()), STATUS_OK);
+      EXPECT_EQ(turned->ViewPerspective, perspective);
+      ASSERT_EQ(PxSetViewPerspective(turned.get(), 1), STATUS_OK);
+      EXPECT_EQ(turned.Snapshot(), upright.Snapshot());
+    }
   }
+}
+
+// Edge mode 0 paints the fill colour as a working pixel: the gray level (2R + 5G + B + 4) >> 3
+// on gray rows, 16-bit samples times 257. A shift of 10 leaves columns 0 to 9 with no source.
+TEST(FreeHandShear, FillColourAtEveryDepth) {
+  const COLORREF fill = 0x00336699;  // red 153, green 102, blue 51; gray level 108
+  const std::vector<uint32_t> expected[] = {
+      {108},
+      {108 * 257 >> 4},
+      {108 * 257},
+      {153, 102, 51},
+      {51, 102, 153},
+      {153, 102, 51},
+      {153 * 257, 102 * 257, 51 * 257},
+      {153 * 257, 102 * 257, 51 * 257},
+  };
+  for (size_t index = 0; index < pxtest::AllFormats().size(); ++index) {
+    const auto& f = pxtest::AllFormats()[index];
+    SCOPED_TRACE(f.name);
+    TestBitmap b(20, 3, f);
+    b.FillPattern();
+    ShearCall call;
+    call.curve = {1000};
+    call.strength = 100;
+    call.fill = fill;
+    call.flags = kFill;
+    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+    std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(b.get())));
+    PxBitmapGetRow(b.get(), 1, row.data());
+    const bool wide = f.bitsPerPixel == 12 || f.bitsPerPixel == 16 || f.bitsPerPixel >= 48;
+    const size_t at = 9 * (row.size() / 20);
+    for (size_t k = 0; k < expected[index].size(); ++k) {
+      uint32_t v = row[at + k];
+      if (wide) v = static_cast<uint32_t>(row[at + 2 * k] | row[at + 2 * k + 1] << 8);
+      EXPECT_EQ(v, expected[index][k]) << "sample " << k;
+    }
+  }
+}
+
+// Progress runs over the rows the pass writes: the region's rows, and for the vertical shear the
+// region's columns, which are the rows of the turned view.
+TEST(FreeHandShear, ProgressOverTheRegionsRows) {
+  const struct {
+    uint32_t flags;
+    bool region;
+    int rows;
+  } cases[] = {{kRepeat, false, 12},
+               {kRepeat, true, 5},
+               {kColumns | kRepeat, false, 16},
+               {kColumns | kRepeat, true, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("flags " + std::to_string(c.flags) + (c.region ? " region" : ""));
+    TestBitmap b(16, 12, 24);
+    b.FillPattern();
+    RECT r{4, 3, 13, 8};
+    if (c.region) {
+      ASSERT_EQ(PxSetRegionRect(b.get(), &r), STATUS_OK);
+    }
+    ProgressRecorder progress;
+    ShearCall call;
+    call.flags = c.flags;
+    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+    EXPECT_EQ(progress.calls(), c.rows);
+    ASSERT_FALSE(progress.percents().empty());
+    EXPECT_EQ(progress.percents().back(), 100);
+  }
+}
+
+// Its own blocks while the pass runs: the shift table of one double per row of the rectangle and
+// one more, the 200 two-tap weights and one fill pixel of three working samples (the row
+// buffers come from the row access).
+TEST(FreeHandShear, WorkingMemory) {
+  const struct {
+    int32_t bitsPerPixel, colorOrder, sampleBytes;
+    bool region;
+  } cases[] = {{8, PX_ORDER_RGB, 1, false},
+               {16, PX_ORDER_GRAY, 2, true},
+               {24, PX_ORDER_RGB, 1, true},
+               {48, PX_ORDER_RGB, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bitsPerPixel) + (c.region ? " bits, region" : " bits"));
+    TestBitmap b(16, 12, c.bitsPerPixel, c.colorOrder);
+    b.FillPattern();
+    RECT r{4, 3, 13, 8};
+    if (c.region) {
+      ASSERT_EQ(PxSetRegionRect(b.get(), &r), STATUS_OK);
+    }
+    pxtest::BlocksDuringPass blocks("Common/Shear");
+    PxStatusCallback oldCallback = nullptr;
+    void* oldUserData = nullptr;
+    SwapStatusCallback(&pxtest::BlocksDuringPass::Take, &blocks, &oldCallback, &oldUserData);
+    const int32_t status = ShearCall{}.Run(b.get());
+    SwapStatusCallback(oldCallback, oldUserData, nullptr, nullptr);
+    ASSERT_EQ(status, STATUS_OK);
+    const size_t rows = c.region ? 5 : 12;
+    std::vector<size_t> expected = {(rows + 1) * sizeof(double), 200 * 2 * sizeof(uint32_t),
+                                    static_cast<size_t>(3 * c.sampleBytes)};
+    std::sort(expected.begin(), expected.end());
+    std::sort(blocks.sizes.begin(), blocks.sizes.end());
+    EXPECT_EQ(blocks.sizes, expected);
+  }
+}
+
+TEST(FreeHandShear, SameGeometryAtBothDepths) {
+  for (const bool gray : {false, true})
+    for (uint32_t flags : {kFill, kRepeat, kKeep, kColumns | kFill, kColumns | kRepeat}) {
+      SCOPED_TRACE(std::string(gray ? "gray " : "colour ") + std::to_string(flags));
+      TestBitmap b24(31, 20, gray ? 8 : 24),
+          b48(31, 20, gray ? 16 : 48, gray ? PX_ORDER_GRAY : PX_ORDER_RGB);
+      FillTwins(b24, b48, 21);
+      ShearCall call;
+      call.curve = {0, 300, 1000, -250, -900, 100};
+      call.strength = 70;
+      call.flags = flags;
+      call.fill = 0x3366CC;
+      ASSERT_EQ(call.Run(b24.get()), STATUS_OK);
+      ASSERT_EQ(call.Run(b48.get()), STATUS_OK);
+      pxtest::ExpectSameGeometry(b24, b48);
+    }
 }
 
 }  // namespace
