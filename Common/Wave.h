@@ -72,7 +72,8 @@ struct WaveJob {
 
 // Opens row access (flags 2), allocates the row pointers, the fill pixel, the window rows, the
 // view, the weight table and the output row, starts the region or whole pass, and computes every
-// row of the processed rectangle. Everything is released and the access closed on every path.
+// row of the processed rectangle. Only a run that wrote every row tells the kernel the pixels
+// changed. Everything is released and the access closed on every path.
 int32_t RunWaveWindow(BitmapRecord* bitmap, const WaveJob& job);
 
 // ---- per-pixel pieces ------------------------------------------------------------------------

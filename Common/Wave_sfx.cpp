@@ -33,6 +33,7 @@ int32_t RunWaveWindow(BitmapRecord* bitmap, const WaveJob& job) {
   f.width = bitmap->Width;
   f.height = bitmap->Height;
   const int64_t sampleBytes = f.bits / 8;
+  // Four pixels of slack at the row's sample width, as every working row of the library has.
   const size_t rowBuffer =
       static_cast<size_t>(f.rowBytes) + static_cast<size_t>(4 * f.channels * sampleBytes);
   // Once the window is as tall as the bitmap, the bitmap's own rows are the window.

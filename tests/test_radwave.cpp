@@ -335,6 +335,30 @@ TEST(RadWave, EmptyRectangleDividesByNothing) {
   }
 }
 
+// As a percentage the wavelength has no upper bound, so (Rr - 1) x wavelength can wrap to 0 in 32
+// bits: 49 x 39, centre (24, 19), grown far radius 33, wavelength 2^27. The periods would divide
+// by it; one period per far radius stands in, the same picture as wavelength 1 in periods.
+TEST(RadWave, WrappedPercentageStandsInForOnePeriod) {
+  for (uint32_t edge : {0u, 1u, 2u}) {
+    SCOPED_TRACE(edge);
+    TestBitmap wrapped(49, 39, 24), periods(49, 39, 24);
+    wrapped.FillPattern(4);
+    periods.FillPattern(4);
+    const auto before = wrapped.Snapshot();
+    RadArgs a;
+    a.center = {24, 19};
+    a.angle = 9000;
+    a.wavelength = 1u << 27;
+    a.flags = edge;
+    ASSERT_EQ(RadWave(wrapped, a), STATUS_OK);
+    a.wavelength = 1;
+    a.flags = 0x10 | edge;
+    ASSERT_EQ(RadWave(periods, a), STATUS_OK);
+    EXPECT_NE(wrapped.Snapshot(), before);
+    EXPECT_EQ(wrapped.Snapshot(), periods.Snapshot());
+  }
+}
+
 TEST(RadWave, BothDepthsShareTheGeometry) {
   for (uint32_t flags : {0x00u, 0x11u, 0x12u, 0x01u}) {
     for (int32_t h : {33, 300}) {

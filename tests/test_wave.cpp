@@ -60,6 +60,8 @@ TEST(Wave, ChecksInOrder) {
          a.amplitude = 1;
        },
        none, STATUS_OK, false},
+      {"amplitude 2 (k = 1) is processed", [](WaveArgs& a) { a.amplitude = 2; }, none, STATUS_OK,
+       true},
       {"wavelength 0 before every argument",
        [&](WaveArgs& a) {
          invalid(a);
@@ -226,30 +228,68 @@ TEST(Wave, BothDepthsShareTheGeometry) {
 }
 
 // The window holds 2k + 1 rows, not the picture: on a tall bitmap the effect's blocks while the
-// pass runs are the window rows, the weight table and the profiles.
+// pass runs are the window rows (RowBytes + 4 x channels bytes each, at either depth), the weight
+// table and the profiles.
 TEST(Wave, WindowHoldsOnlyItsRows) {
-  TestBitmap b(400, 5000, 24);
-  b.FillPattern();
-  pxtest::BlocksDuringPass probe("Common/Wave_sfx");
-  PxSetStatusCallback(&pxtest::BlocksDuringPass::Take, &probe);
-  WaveArgs a;
-  a.amplitude = 10;
-  a.angle = 0;
-  EXPECT_EQ(Wave(b, a), STATUS_OK);
-  PxSetStatusCallback(nullptr, nullptr);
-  ASSERT_TRUE(probe.taken);
-  const size_t held = std::accumulate(probe.sizes.begin(), probe.sizes.end(), size_t{0});
-  const size_t picture = 400u * 5000u * 3u;
-  const size_t rows = 15u * (400u * 3u + 12u);  // 2k + 1 = 15 window rows
-  const size_t profiles = (10u * 401u + 10u * 5001u + 402u + 5002u) * sizeof(double);
-  const size_t table = 101u * 101u * 16u + 101u * sizeof(void*);
-  EXPECT_LE(held, rows + profiles + table + 8192u);
-  EXPECT_LT(held, picture / 8);
+  for (int32_t bits : {24, 48}) {
+    SCOPED_TRACE(bits);
+    const size_t sample = static_cast<size_t>(bits / 24);
+    TestBitmap b(400, 5000, bits);
+    b.FillPattern();
+    pxtest::BlocksDuringPass probe("Common/Wave_sfx");
+    PxSetStatusCallback(&pxtest::BlocksDuringPass::Take, &probe);
+    WaveArgs a;
+    a.amplitude = 10;
+    a.angle = 0;
+    EXPECT_EQ(Wave(b, a), STATUS_OK);
+    PxSetStatusCallback(nullptr, nullptr);
+    ASSERT_TRUE(probe.taken);
+    const size_t rowBuffer = (400u + 4u) * 3u * sample;  // four pixels of slack
+    EXPECT_EQ(std::count(probe.sizes.begin(), probe.sizes.end(), rowBuffer), 15);  // 2k + 1
+    const size_t held = std::accumulate(probe.sizes.begin(), probe.sizes.end(), size_t{0});
+    const size_t picture = 400u * 5000u * 3u * sample;
+    const size_t rows = 15u * rowBuffer;
+    const size_t profiles = (10u * 401u + 10u * 5001u + 402u + 5002u) * sizeof(double);
+    const size_t table = 101u * 101u * 16u + 101u * sizeof(void*);
+    EXPECT_LE(held, rows + profiles + table + 8192u);
+    EXPECT_LT(held, picture / 8);
+  }
+}
+
+// Once 2k + 1 reaches the bitmap's height the bitmap itself is held and the window presented by
+// address, showing the rows the sliding window would hold. A 30-row picture is waved on its own
+// (k = 16: held whole) and as the region of a 300-row bitmap whose rows above and below repeat its
+// first and last rows (the window slides); edge mode 1 samples a source past the picture from
+// those same rows either way, and periods (mode 0x10) keep the profiles free of the height.
+TEST(Wave, WholeBitmapWindowMatchesTheSlidingOne) {
+  for (uint32_t flags : {0x011u, 0x111u, 0x211u}) {
+    SCOPED_TRACE(flags);
+    TestBitmap small(50, 30, 24), tall(50, 300, 24);
+    small.FillPattern(4);
+    std::vector<uint8_t> row(static_cast<size_t>(PxBitmapRowBytes(small.get())));
+    for (int y = 0; y < 300; ++y) {
+      PxBitmapGetRow(small.get(), std::clamp(y - 100, 0, 29), row.data());
+      PxBitmapSetRow(tall.get(), y, row.data());
+    }
+    const RECT picture{0, 100, 50, 130};
+    ASSERT_EQ(PxSetRegionRect(tall.get(), &picture), STATUS_OK);
+    WaveArgs a;
+    a.amplitude = 24;
+    a.wavelength = 2;
+    a.flags = flags;
+    const auto before = small.Snapshot();
+    ASSERT_EQ(Wave(small, a), STATUS_OK);
+    ASSERT_EQ(Wave(tall, a), STATUS_OK);
+    const auto whole = small.Snapshot(), sliding = tall.Snapshot();
+    EXPECT_NE(whole, before);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), sliding.begin() + 100 * row.size()));
+  }
 }
 
 // Sizes the written form leaves open: an amplitude whose window 2k + 1 exceeds 32 bits, a bitmap
-// one pixel wide (its only column blends with itself, never with the zeroed slack past it), and
-// far more triangle periods than the key-point list of the written form could hold.
+// one pixel wide (its only column blends with itself, never with the zeroed slack past it), far
+// more triangle periods than columns, a triangle profile that yields more key points than
+// 4 x (periods truncated) + 9, and one whose closing step finds a single point.
 TEST(Wave, ExtremeSizesStayDefined) {
   {
     TestBitmap b(20, 15, 24);
@@ -285,6 +325,37 @@ TEST(Wave, ExtremeSizesStayDefined) {
     a.wavelength = 400;  // periods, more than the columns
     a.flags = 0x311;
     EXPECT_EQ(Wave(b, a), STATUS_OK);
+  }
+  {
+    // A 2 x 2 region on a 200-column bitmap: one period over the region's 3-pixel extent is half
+    // a period per sample over the bitmap's 201, so the sampled sine changes direction at every
+    // sample. 400 key points against 4 x trunc(201 / 3) + 9 = 277.
+    TestBitmap b(200, 4, 8);
+    b.FillPattern();
+    const RECT region{50, 1, 52, 3};
+    ASSERT_EQ(PxSetRegionRect(b.get(), &region), STATUS_OK);
+    WaveArgs a;
+    a.amplitude = 15;
+    a.wavelength = 1;
+    a.angle = 0;
+    a.flags = 0x311;
+    LeakCheck leaks;
+    EXPECT_EQ(Wave(b, a), STATUS_OK);
+    EXPECT_EQ(leaks.NewBlocks(), "");
+  }
+  {
+    // One pixel, 33.3 periods (3 percent) over its one step: the along profile's points are its
+    // first sample and its last, which is dropped, so the closing step has no point before it.
+    TestBitmap b(1, 1, 8);
+    b.FillPattern();
+    WaveArgs a;
+    a.amplitude = 2;
+    a.wavelength = 3;
+    a.angle = 0;
+    a.flags = 0x301;
+    LeakCheck leaks;
+    EXPECT_EQ(Wave(b, a), STATUS_OK);
+    EXPECT_EQ(leaks.NewBlocks(), "");
   }
 }
 

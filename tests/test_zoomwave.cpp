@@ -3,6 +3,8 @@
 // held in 32 bits, an empty rectangle with no far radius, and the same geometry at both depths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -194,6 +196,31 @@ TEST(ZoomWave, EdgeModesDecideSourcesOffTheBitmap) {
       else
         EXPECT_EQ(painted, 0u);
     }
+  }
+}
+
+// The window holds 2 x amplitude + 3 rows, the bitmap's own rows once that reaches its height.
+TEST(ZoomWave, WindowHoldsTwiceTheAmplitudePlusThree) {
+  const struct {
+    uint32_t amplitude;
+    int32_t frequency, h;
+    size_t rows;  // row buffers held while the pass runs
+  } cases[] = {{10, 6, 2000, 23}, {1, 2, 2000, 5}, {200, 3, 300, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("amplitude " + std::to_string(c.amplitude) + " height " + std::to_string(c.h));
+    TestBitmap b(400, c.h, 24);
+    b.FillPattern();
+    pxtest::BlocksDuringPass probe("Common/ZomWav");
+    PxSetStatusCallback(&pxtest::BlocksDuringPass::Take, &probe);
+    ZoomArgs a;
+    a.amplitude = c.amplitude;
+    a.frequency = c.frequency;
+    a.center = {200, c.h / 2};
+    EXPECT_EQ(ZoomWave(b, a), STATUS_OK);
+    PxSetStatusCallback(nullptr, nullptr);
+    ASSERT_TRUE(probe.taken);
+    EXPECT_EQ(std::count(probe.sizes.begin(), probe.sizes.end(), size_t{400 * 3 + 12}),
+              static_cast<std::ptrdiff_t>(c.rows));
   }
 }
 
