@@ -178,6 +178,29 @@ TEST(Plane, TheVanishingRowMeetsNoFloor) {
   }
 }
 
+// One pixel of the hand-worked fixture after a call with these flags, depth offset and copies.
+struct RampCase {
+  uint32_t flags;
+  int32_t depthOffset, repeatCount;
+  int x, y, expected;
+  const char* why;
+};
+
+template <size_t N>
+void ExpectRampPixels(const RampCase (&cases)[N]) {
+  for (const RampCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestBitmap b(21, 13, 8);
+    FillGray(b, Ramp);
+    PlaneCall call;
+    call.flags = c.flags;
+    call.depthOffset = c.depthOffset;
+    call.repeatCount = c.repeatCount;
+    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+    EXPECT_EQ(Gray(b, c.x, c.y), c.expected);
+  }
+}
+
 // The floors by hand. Row 2 has lateral coordinates 2.5i - 10.5 (i = 6: 4.5, i = 7: 7); pixel 7
 // averages the samples at 4.5, 5.5 and 6.5 of source row 3, truncated one by one (25, 30, 35).
 // Pixel 13 reaches 22: the first column past the edge keeps the one sample at 19.5 (100) of the
@@ -185,12 +208,7 @@ TEST(Plane, TheVanishingRowMeetsNoFloor) {
 // pixel 2 covers -0.5 to 0.75, one sample (3) of two: 96/2 + 3/2 = 49; pixel 19 starts past the
 // last column and is all background. Rows 6 and 8 mirror rows 2 and 0 on the lower floor.
 TEST(Plane, FloorsWorkedByHand) {
-  const struct {
-    uint32_t flags;
-    int32_t depthOffset, repeatCount;
-    int x, y, expected;
-    const char* why;
-  } cases[] = {
+  const RampCase cases[] = {
       {kFloors | kFill, 3, -1, 3, 2, 96, "left of the floor: background"},
       {kFloors | kFill, 3, -1, 7, 2, 30, "three samples of source row 3"},
       {kFloors | kFill, 3, -1, 9, 2, 55, "9.5, 10.5, 11.5"},
@@ -217,17 +235,7 @@ TEST(Plane, FloorsWorkedByHand) {
       {kFloors | kFill, -10, 0, 7, 2, 96, "copy 0 is beyond a repeat count of 0"},
       {kFloors | kFill, -20, 0, 7, 2, 27, "a whole copy before it counts as copy -1, which is not"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    TestBitmap b(21, 13, 8);
-    FillGray(b, Ramp);
-    PlaneCall call;
-    call.flags = c.flags;
-    call.depthOffset = c.depthOffset;
-    call.repeatCount = c.repeatCount;
-    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
-    EXPECT_EQ(Gray(b, c.x, c.y), c.expected);
-  }
+  ExpectRampPixels(cases);
 }
 
 // The walls by hand, walls only. Column 9 meets the right wall at rows 4 + 2.5 (y - 4): -6, -3.5
@@ -238,12 +246,7 @@ TEST(Plane, FloorsWorkedByHand) {
 // right edge goes to the walls when there are any: row 2, column 13 keeps 100/3 truncated with
 // the weight 2/3 for the wall's one sample at row 2.33 (17): 17 x 2/3 + 33 = 44.
 TEST(Plane, WallsWorkedByHand) {
-  const struct {
-    uint32_t flags;
-    int32_t depthOffset, repeatCount;
-    int x, y, expected;
-    const char* why;
-  } cases[] = {
+  const RampCase cases[] = {
       {kWalls | kFill, 3, -1, 9, 0, 96, "above the wall"},
       {kWalls | kFill, 3, -1, 9, 4, 17, "the vanishing row"},
       {kWalls | kFill, 3, -1, 9, 5, 20, "4, 5 and 6"},
@@ -261,17 +264,7 @@ TEST(Plane, WallsWorkedByHand) {
       {kFloors | kLeft | kFill, 3, -1, 13, 2, 96, "no right wall takes it: background"},
       {kFloors | kWalls | kFill, 3, -1, 7, 2, 30, "a whole footprint stays on the floor"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    TestBitmap b(21, 13, 8);
-    FillGray(b, Ramp);
-    PlaneCall call;
-    call.flags = c.flags;
-    call.depthOffset = c.depthOffset;
-    call.repeatCount = c.repeatCount;
-    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
-    EXPECT_EQ(Gray(b, c.x, c.y), c.expected);
-  }
+  ExpectRampPixels(cases);
 }
 
 // The fade on a uniform 101 with the fade colour 200. Pixel (7, 0) is a floor hit at ray length
@@ -430,20 +423,13 @@ TEST(Plane, RegionAtAnOffset) {
 
 // The rows are always taken upright: a caller's turned view gives the same picture.
 TEST(Plane, WorksOnTheUprightPicture) {
-  TestBitmap upright(23, 15, 24), turned(23, 15, 24);
-  upright.FillPattern(4);
-  turned.FillPattern(4);
-  ASSERT_EQ(PxSetViewPerspective(turned.get(), 6), STATUS_OK);
   PlaneCall call;
   call.center = POINT{9, 6};
   call.viewDistance = 25;
   call.planeDistance = 7;
   call.flags = kFloors | kWalls | kFill;
-  ASSERT_EQ(call.Run(upright.get()), STATUS_OK);
-  ASSERT_EQ(call.Run(turned.get()), STATUS_OK);
-  EXPECT_EQ(turned->ViewPerspective, 6);
-  ASSERT_EQ(PxSetViewPerspective(turned.get(), 1), STATUS_OK);
-  EXPECT_EQ(turned.Snapshot(), upright.Snapshot());
+  pxtest::ExpectViewGivesUprightPicture(24, 4, 6, nullptr,
+                                        [&](BitmapRecord* b) { return call.Run(b); });
 }
 
 // The depths share the geometry, but an 8-bit pixel passes up to three truncations (each

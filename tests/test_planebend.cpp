@@ -330,23 +330,14 @@ TEST(PlaneBend, WorksOnTheUprightPicture) {
   for (uint32_t flags : {kFloors | kFill, kWalls | kKeep}) {
     for (int32_t perspective : {2, 5, 6, 8}) {
       SCOPED_TRACE("flags " + std::to_string(flags) + " view " + std::to_string(perspective));
-      TestBitmap upright(23, 15, 32), turned(23, 15, 32);
-      upright.FillPattern(4);
-      turned.FillPattern(4);
-      RECT r{3, 2, 19, 13};
-      ASSERT_EQ(PxSetRegionRect(upright.get(), &r), STATUS_OK);
-      ASSERT_EQ(PxSetRegionRect(turned.get(), &r), STATUS_OK);
-      ASSERT_EQ(PxSetViewPerspective(turned.get(), perspective), STATUS_OK);
+      const RECT r{3, 2, 19, 13};
       BendCall call;
       call.center = POINT{8, 6};
       call.angle = 2000;
       call.bendPercent = 170;
       call.flags = flags;
-      ASSERT_EQ(call.Run(upright.get()), STATUS_OK);
-      ASSERT_EQ(call.Run(turned.get()), STATUS_OK);
-      EXPECT_EQ(turned->ViewPerspective, perspective);
-      ASSERT_EQ(PxSetViewPerspective(turned.get(), 1), STATUS_OK);
-      EXPECT_EQ(turned.Snapshot(), upright.Snapshot());
+      pxtest::ExpectViewGivesUprightPicture(32, 4, perspective, &r,
+                                            [&](BitmapRecord* b) { return call.Run(b); });
     }
   }
 }

@@ -337,23 +337,14 @@ TEST(FreeHandShear, WorksOnTheUprightPicture) {
   for (uint32_t flags : {kRepeat, kColumns | kFill}) {
     for (int32_t perspective : {3, 5, 6, 8}) {
       SCOPED_TRACE("flags " + std::to_string(flags) + " view " + std::to_string(perspective));
-      TestBitmap upright(23, 15, 64), turned(23, 15, 64);
-      upright.FillPattern(6);
-      turned.FillPattern(6);
-      RECT r{2, 3, 20, 14};
-      ASSERT_EQ(PxSetRegionRect(upright.get(), &r), STATUS_OK);
-      ASSERT_EQ(PxSetRegionRect(turned.get(), &r), STATUS_OK);
-      ASSERT_EQ(PxSetViewPerspective(turned.get(), perspective), STATUS_OK);
+      const RECT r{2, 3, 20, 14};
       ShearCall call;
       call.curve = {100, 900, -700, 300};
       call.strength = 80;
       call.fill = 0x3366CC;
       call.flags = flags;
-      ASSERT_EQ(call.Run(upright.get()), STATUS_OK);
-      ASSERT_EQ(call.Run(turned.get()), STATUS_OK);
-      EXPECT_EQ(turned->ViewPerspective, perspective);
-      ASSERT_EQ(PxSetViewPerspective(turned.get(), 1), STATUS_OK);
-      EXPECT_EQ(turned.Snapshot(), upright.Snapshot());
+      pxtest::ExpectViewGivesUprightPicture(64, 6, perspective, &r,
+                                            [&](BitmapRecord* b) { return call.Run(b); });
     }
   }
 }

@@ -219,6 +219,27 @@ inline void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48, int tolerance =
   EXPECT_LE(worst, tolerance);
 }
 
+// An effect run on a caller's turned view (perspective) gives the picture of the upright run
+// and hands the caller's view back. Both 23 x 15 bitmaps get the same pattern and, when
+// `region` is given, the same region (in upright coordinates) before the view is turned.
+inline void ExpectViewGivesUprightPicture(int32_t bitsPerPixel, uint32_t seed, int32_t perspective,
+                                          const RECT* region,
+                                          const std::function<int32_t(BitmapRecord*)>& run) {
+  TestBitmap upright(23, 15, bitsPerPixel), turned(23, 15, bitsPerPixel);
+  upright.FillPattern(seed);
+  turned.FillPattern(seed);
+  if (region) {
+    ASSERT_EQ(PxSetRegionRect(upright.get(), region), STATUS_OK);
+    ASSERT_EQ(PxSetRegionRect(turned.get(), region), STATUS_OK);
+  }
+  ASSERT_EQ(PxSetViewPerspective(turned.get(), perspective), STATUS_OK);
+  ASSERT_EQ(run(upright.get()), STATUS_OK);
+  ASSERT_EQ(run(turned.get()), STATUS_OK);
+  EXPECT_EQ(turned->ViewPerspective, perspective);
+  ASSERT_EQ(PxSetViewPerspective(turned.get(), 1), STATUS_OK);
+  EXPECT_EQ(turned.Snapshot(), upright.Snapshot());
+}
+
 // Setups for check-order tables: nothing, a record without pixel data, a region with no pixel.
 inline void NoSetup(TestBitmap&) {}
 inline void Unallocate(TestBitmap& b) { b->Flags &= ~PX_BITMAP_ALLOCATED; }
