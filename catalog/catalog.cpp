@@ -41,6 +41,22 @@ extern "C" PXFX_API const PxEffectInfo* PXFX_CALL PxFindEffect(const char* name)
   return nullptr;
 }
 
+extern "C" PXFX_API const PxParamInfo* PXFX_CALL PxEffectParam(const PxEffectInfo* effect,
+                                                               int32_t index) {
+  if (!effect || index < 0 || index >= effect->paramCount) return nullptr;
+  return &effect->params[index];
+}
+
+extern "C" PXFX_API int32_t PXFX_CALL PxParamValueSize(void) {
+  return static_cast<int32_t>(sizeof(PxParamValue));
+}
+
+extern "C" PXFX_API int32_t PXFX_CALL PxInvokeEffect(const PxEffectInfo* effect, BitmapRecord* bitmap,
+                                                     const PxParamValue* values) {
+  if (!effect || !effect->invoke || (effect->paramCount > 0 && !values)) return STATUS_BAD_PARAMETER;
+  return effect->invoke(bitmap, values);
+}
+
 extern "C" PXFX_API void PXFX_CALL PxDefaultValues(const PxEffectInfo* effect,
                                                    const BitmapRecord* bitmap,
                                                    PxParamValue* values) {

@@ -40,6 +40,12 @@ PXFX_API int32_t PXFX_CALL PxBitmapCreate(BitmapRecord* bitmap, int32_t width, i
                       nullptr, viewPerspective, 0, 0);
 }
 
+PXFX_API int32_t PXFX_CALL PxBitmapWrap(BitmapRecord* bitmap, void* pixels, int32_t width,
+                                        int32_t height, int32_t stride, int32_t bitsPerPixel,
+                                        int32_t colorOrder) {
+  return WrapBitmap(bitmap, pixels, width, height, stride, bitsPerPixel, colorOrder);
+}
+
 PXFX_API void PXFX_CALL PxBitmapFree(BitmapRecord* bitmap) {
   if (bitmap) FreeBitmap(bitmap);
 }
@@ -116,6 +122,10 @@ PXFX_API int32_t PXFX_CALL PxSetViewPerspective(BitmapRecord* bitmap, int32_t vi
 
 PXFX_API void PXFX_CALL PxSetStatusCallback(PxStatusCallback callback, void* userData) {
   SwapStatusCallback(callback, userData, nullptr, nullptr);
+}
+
+PXFX_API void PXFX_CALL PxSetThreadStatusCallback(PxStatusCallback callback, void* userData) {
+  SetThreadStatusCallback(callback, userData);
 }
 
 PXFX_API void PXFX_CALL PxSeedRandom(uint32_t seed) { pxfx::Srand(seed); }

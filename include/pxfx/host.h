@@ -16,6 +16,15 @@ PXFX_API int32_t PXFX_CALL PxBitmapCreate(BitmapRecord* bitmap, int32_t width, i
                                           int32_t bitsPerPixel, int32_t colorOrder,
                                           int32_t viewPerspective);
 
+/* Makes a record over the host's own pixels, with no copy: `height` rows of `width` pixels in the
+   layout PxBitmapRowBytes describes, `stride` bytes apart (at least a row's bytes; padding is never
+   touched), top-down (orientation 1). Effects change the host's buffer in place. PxBitmapFree
+   releases only what the library allocated (a region, say), never the host's buffer, which must
+   outlive the record. Returns STATUS_OK, STATUS_NULL_BITMAP or STATUS_BAD_PARAMETER. */
+PXFX_API int32_t PXFX_CALL PxBitmapWrap(BitmapRecord* bitmap, void* pixels, int32_t width,
+                                        int32_t height, int32_t stride, int32_t bitsPerPixel,
+                                        int32_t colorOrder);
+
 /* Releases the pixels and the region; the record is left empty (Flags bit 0 clear). */
 PXFX_API void PXFX_CALL PxBitmapFree(BitmapRecord* bitmap);
 
@@ -40,6 +49,12 @@ PXFX_API int32_t PXFX_CALL PxSetViewPerspective(BitmapRecord* bitmap, int32_t vi
 
 /* The process-wide progress callback; pass null to remove it. */
 PXFX_API void PXFX_CALL PxSetStatusCallback(PxStatusCallback callback, void* userData);
+/* A progress callback for the calling thread only: every effect called on this thread reports to
+   it (and stops when it answers other than 1) instead of the process-wide one, so a host running
+   effects on several threads hears each call apart. Null returns the thread to the process-wide
+   callback. Effects that silence the callback around a nested effect do so for the calling
+   thread's own callback while it is set, and for the process-wide one otherwise. */
+PXFX_API void PXFX_CALL PxSetThreadStatusCallback(PxStatusCallback callback, void* userData);
 
 /* Seeds the calling thread's generator (the one the effects draw from). */
 PXFX_API void PXFX_CALL PxSeedRandom(uint32_t seed);

@@ -108,11 +108,24 @@ int32_t LayOut(BitmapRecord* bitmap, int32_t width, int32_t height, int32_t bits
   return STATUS_OK;
 }
 
+// Reserved0 bit 0: the pixels belong to the host (a wrapped buffer), so the kernel never frees them.
+constexpr int32_t kBorrowedPixels = 0x1;
+
+bool BorrowsPixels(const BitmapRecord* bitmap) { return (bitmap->Reserved0 & kBorrowedPixels) != 0; }
+
+// Lets go of the pixel rows: frees them when the kernel allocated them, forgets them otherwise.
+void ReleasePixels(BitmapRecord* bitmap) {
+  if (!BorrowsPixels(bitmap)) FreeTracked(bitmap->Pixels, __LINE__, kFile);
+  bitmap->Pixels = nullptr;
+  bitmap->Reserved0 &= ~kBorrowedPixels;
+}
+
 // A record that describes `source` but owns nothing yet.
 BitmapRecord UnallocatedCopyOf(const BitmapRecord& source) {
   BitmapRecord copy;
   std::memcpy(&copy, &source, sizeof(BitmapRecord));
   copy.Flags &= ~PX_BITMAP_ALLOCATED;
+  copy.Reserved0 &= ~kBorrowedPixels;
   copy.Pixels = nullptr;
   copy.Region = nullptr;
   copy.Palette = nullptr;
@@ -131,13 +144,30 @@ int32_t CopyInto(BitmapRecord* destination, const BitmapRecord* source) {
     *destination = copy;
     return STATUS_BAD_BITMAP;
   }
-  const size_t bytes = static_cast<size_t>(source->BytesPerLine) * static_cast<size_t>(source->StoredHeight);
+  // A host's buffer may end right after the last row's pixels and its stride may be anything, so
+  // a wrapped bitmap is copied row by row into the kernel's own layout.
+  const bool borrowed = BorrowsPixels(source);
+  const int64_t stride = borrowed ? StrideFor(source->StoredWidth, source->BitsPerPixel) : source->BytesPerLine;
+  if (stride < 0) {
+    *destination = copy;
+    return STATUS_BAD_BITMAP;
+  }
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(source->StoredHeight);
   auto* pixels = static_cast<uint8_t*>(AllocTracked(bytes, 1, __LINE__, kFile));
   if (!pixels) {
     *destination = copy;
     return STATUS_NO_MEMORY;
   }
-  CopyBytes(pixels, source->Pixels, bytes);
+  if (borrowed) {
+    const size_t rowBytes = static_cast<size_t>(source->StoredWidth) * BytesPerStoredPixel(source->BitsPerPixel);
+    FillBytes(pixels, 0, bytes);
+    for (int32_t row = 0; row < source->StoredHeight; ++row)
+      CopyBytes(pixels + static_cast<size_t>(row) * static_cast<size_t>(stride),
+                source->Pixels + static_cast<size_t>(row) * static_cast<size_t>(source->BytesPerLine), rowBytes);
+    copy.BytesPerLine = static_cast<int32_t>(stride);
+  } else {
+    CopyBytes(pixels, source->Pixels, bytes);
+  }
   PxRegion* region = nullptr;
   if (source->Region) {
     region = DuplicateRegion(source->Region);
@@ -165,6 +195,16 @@ void StoreSample16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 std::mutex callbackLock;
 PxStatusCallback installedCallback = nullptr;
 void* installedUserData = nullptr;
+
+// A thread that installs a callback of its own reports there instead of the process-wide one, so a
+// host running effects on several threads hears each call's progress on the thread that made it.
+struct ThreadCallback {
+  bool active = false;
+  PxStatusCallback callback = nullptr;
+  void* userData = nullptr;
+};
+thread_local ThreadCallback threadCallback;
+
 
 }  // namespace
 
@@ -248,6 +288,15 @@ int32_t IsGrayscaleBitmap(const BitmapRecord* bitmap) {
 
 void SwapStatusCallback(PxStatusCallback callback, void* userData, PxStatusCallback* oldCallback,
                         void** oldUserData) {
+  // Swaps the pair in effect on the calling thread: the thread's own when it has one, so an
+  // effect that silences the callback around a nested call touches no other thread's progress.
+  if (threadCallback.active) {
+    if (oldCallback) *oldCallback = threadCallback.callback;
+    if (oldUserData) *oldUserData = threadCallback.userData;
+    threadCallback.callback = callback;
+    threadCallback.userData = userData;
+    return;
+  }
   std::lock_guard<std::mutex> guard(callbackLock);
   if (oldCallback) *oldCallback = installedCallback;
   if (oldUserData) *oldUserData = installedUserData;
@@ -256,9 +305,20 @@ void SwapStatusCallback(PxStatusCallback callback, void* userData, PxStatusCallb
 }
 
 void CurrentStatusCallback(PxStatusCallback* callback, void** userData) {
+  if (threadCallback.active) {
+    if (callback) *callback = threadCallback.callback;
+    if (userData) *userData = threadCallback.userData;
+    return;
+  }
   std::lock_guard<std::mutex> guard(callbackLock);
   if (callback) *callback = installedCallback;
   if (userData) *userData = installedUserData;
+}
+
+void SetThreadStatusCallback(PxStatusCallback callback, void* userData) {
+  threadCallback.active = callback != nullptr;
+  threadCallback.callback = callback;
+  threadCallback.userData = callback ? userData : nullptr;
 }
 
 // ---- bitmaps -------------------------------------------------------------------------------
@@ -281,9 +341,8 @@ int32_t CopyBitmap(BitmapRecord* destination, const BitmapRecord* source, uint32
 
 int32_t FreeBitmap(BitmapRecord* bitmap) {
   if (!bitmap) return STATUS_NULL_BITMAP;
-  FreeTracked(bitmap->Pixels, __LINE__, kFile);
+  ReleasePixels(bitmap);
   ReleaseRegion(bitmap->Region);
-  bitmap->Pixels = nullptr;
   bitmap->Region = nullptr;
   bitmap->Flags &= ~PX_BITMAP_ALLOCATED;
   return STATUS_OK;
@@ -306,8 +365,7 @@ int32_t AllocBitmapData(BitmapRecord* bitmap, int32_t /*kind*/) {
   const int64_t stride = StrideFor(bitmap->StoredWidth, bitmap->BitsPerPixel);
   if (stride < 0) return STATUS_BAD_PARAMETER;
   // Pixels already held would otherwise be orphaned.
-  FreeTracked(bitmap->Pixels, __LINE__, kFile);
-  bitmap->Pixels = nullptr;
+  ReleasePixels(bitmap);
   bitmap->Flags &= ~PX_BITMAP_ALLOCATED;
   bitmap->BytesPerLine = static_cast<int32_t>(stride);
   const size_t height = static_cast<size_t>(bitmap->StoredHeight);
@@ -367,4 +425,21 @@ int32_t CreateBitmap(BitmapRecord* bitmap, uint32_t size, int32_t kind, int32_t 
   const int32_t status = LayOut(bitmap, width, height, bitsPerPixel, colorOrder, viewPerspective);
   if (status != STATUS_OK) return status;
   return AllocBitmapData(bitmap, kind);
+}
+
+int32_t WrapBitmap(BitmapRecord* bitmap, void* pixels, int32_t width, int32_t height, int32_t stride,
+                   int32_t bitsPerPixel, int32_t colorOrder) {
+  if (!bitmap) return STATUS_NULL_BITMAP;
+  if (!pixels || width < 0 || height < 0) return STATUS_BAD_PARAMETER;
+  if (!IsCreatableFormat(bitsPerPixel, colorOrder)) return STATUS_BAD_PARAMETER;
+  // Rows may carry any padding, but may not overlap.
+  const int64_t rowBytes = static_cast<int64_t>(width) * BytesPerStoredPixel(bitsPerPixel);
+  if (stride < rowBytes || StrideFor(width, bitsPerPixel) < 0) return STATUS_BAD_PARAMETER;
+  const int32_t status = LayOut(bitmap, width, height, bitsPerPixel, colorOrder, 1);
+  if (status != STATUS_OK) return status;
+  bitmap->BytesPerLine = stride;
+  bitmap->Pixels = static_cast<uint8_t*>(pixels);
+  bitmap->Reserved0 |= kBorrowedPixels;
+  bitmap->Flags |= PX_BITMAP_ALLOCATED;
+  return STATUS_OK;
 }

@@ -55,13 +55,22 @@ int32_t IsGrayscaleBitmap(const BitmapRecord* bitmap);
 // Installs the pair and gives back the previous one; either out pointer may be null.
 void SwapStatusCallback(PxStatusCallback callback, void* userData, PxStatusCallback* oldCallback,
                         void** oldUserData);
-// The installed pair, for the pass machinery.
+// The pair in effect on the calling thread (its own, else the process-wide one), for the pass
+// machinery.
 void CurrentStatusCallback(PxStatusCallback* callback, void** userData);
+// Gives the calling thread a callback of its own (null: back to the process-wide one). While it
+// is set, SwapStatusCallback on this thread swaps the thread's pair.
+void SetThreadStatusCallback(PxStatusCallback callback, void* userData);
 
 int32_t NotifyBitmapChanged(BitmapRecord* bitmap);
 
 // The destination becomes an independent allocated copy of the source, region included.
 int32_t CopyBitmap(BitmapRecord* destination, const BitmapRecord* source, uint32_t size);
+// A record over the host's own rows (stride bytes apart, at least a row's bytes), top-down in
+// orientation 1, with no region. The kernel never frees a wrapped buffer; a copy of the record
+// gets pixels of its own.
+int32_t WrapBitmap(BitmapRecord* bitmap, void* pixels, int32_t width, int32_t height, int32_t stride,
+                   int32_t bitsPerPixel, int32_t colorOrder);
 // Releases pixel data and region; the record stays, with Flags bit 0 clear.
 int32_t FreeBitmap(BitmapRecord* bitmap);
 // Fills an empty record (no pixels yet) of width x height at bitsPerPixel, rows top-down.
