@@ -29,6 +29,39 @@ const PxParamInfo kAgingParams[] = {
           0x3F),
 };
 
+// Sky-blue ground with white clouds, averaged with the picture so both show.
+const PxParamInfo kCloudsParams[] = {
+    Uint("seed", "", "seed of the noise field", 0, kUint32Max, 0, 1000, 7),
+    Uint("frequency", "cells", "lattice cells across the larger side at the first octave", 0, 16,
+         1, 16, 3),
+    Uint("octaves", "", "octaves summed, each twice as fine at half the weight", 0, 16, 1, 10, 7),
+    Uint("opacity", "percent", "weight of the difference and average modes", 0, 100, 0, 100, 100),
+    Color("color1", "colour of noise value 0", 0xD08830),
+    Color("color2", "colour of full-scale noise", 0xFFFFFF),
+    Uint("blendMode", "", "0 replace, 1 difference, 2 average", 0, 2, 0, 2, 2),
+};
+
+// Wood grain: rings about the middle, brown tones, averaged with the picture.
+const PxParamInfo kPerlinParams[] = {
+    Uint("seed", "", "seed of the noise field", 0, kUint32Max, 0, 1000, 7),
+    Uint("frequency", "cells", "lattice cells across the larger side at the first octave", 0, 16,
+         1, 16, 4),
+    Uint("octaves", "", "octaves summed, each twice as fine at half the weight", 0, 16, 1, 10, 5),
+    Uint("opacity", "percent", "weight of the average and difference modes", 0, 100, 0, 100, 100),
+    Color("color1", "colour of pattern value 0", 0x1A3A5A),
+    Color("color2", "colour of full-scale pattern", 0x88C8F0),
+    Point("origin", "centre of the rings, relative to the processed rectangle's top-left corner",
+          500, 500),
+    Int("waveFrequency", "1/100 radian per pixel", "angular frequency of rings and stripes",
+        kInt32Min, kInt32Max, 1, 50, 8),
+    Uint("waveAmplitude", "percent", "gain of rings and stripes, offset of the inverted profile",
+         0, 100, 0, 100, 2),
+    Flags("flags",
+          "bits 4-5 pattern: 0x00 rings, 0x10 stripes, 0x20 inverted, 0x30 plain; bits 0-3 "
+          "combine: 0 replace, 1 average, 2 difference, others leave the pixels; at most 0x33",
+          0x01),
+};
+
 const PxEffectInfo kTextureEffects[] = {
     {"aging", "Px_AgingBitmap", kFamily,
      "Old film: grain, contrast loss, scratches, dust and pits (seeded from the clock)",
@@ -40,6 +73,26 @@ const PxEffectInfo kTextureEffects[] = {
                              static_cast<uint32_t>(v[4].value), static_cast<uint32_t>(v[5].value),
                              static_cast<COLORREF>(v[6].value), static_cast<COLORREF>(v[7].value),
                              static_cast<COLORREF>(v[8].value), static_cast<uint32_t>(v[9].value));
+     }},
+    {"clouds", "Px_CloudsBitmap", kFamily,
+     "Seeded fractal clouds between two colours, replacing, differenced with or averaged over the "
+     "picture",
+     CountOf(kCloudsParams), kCloudsParams, STATUS_NULL_BITMAP, PX_TRAIT_EFFECT_BOUNDS,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_CloudsBitmap(b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
+                              static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+                              static_cast<COLORREF>(v[4].value), static_cast<COLORREF>(v[5].value),
+                              static_cast<uint32_t>(v[6].value));
+     }},
+    {"perlin", "Px_PerlinBitmap", kFamily,
+     "Seeded fractal noise shaped into rings, stripes or an inverted profile, over the picture",
+     CountOf(kPerlinParams), kPerlinParams, STATUS_NULL_BITMAP, PX_TRAIT_EFFECT_BOUNDS,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_PerlinBitmap(b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
+                              static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+                              static_cast<COLORREF>(v[4].value), static_cast<COLORREF>(v[5].value),
+                              v[6].point.x, v[6].point.y, static_cast<int32_t>(v[7].value),
+                              static_cast<uint32_t>(v[8].value), static_cast<uint32_t>(v[9].value));
      }},
 };
 

@@ -87,6 +87,18 @@ PXFX_API int32_t PXFX_CALL Px_AgingBitmap(BitmapRecord* bitmap, uint32_t hScratc
                                           uint32_t dustDensity, uint32_t pitDensity,
                                           uint32_t maxPitSize, COLORREF scratchColor,
                                           COLORREF dustColor, COLORREF pitColor, uint32_t flags);
+/* Seeded fractal gradient noise. frequency: lattice cells across the larger side (0-16);
+   octaves 0-16; opacity percent. Clouds blendMode: 0 replace, 1 difference, 2 average. Perlin
+   flags: bits 4-5 pattern (0x00 rings, 0x10 stripes, 0x20 inverted, 0x30 plain), bits 0-3
+   combine (0 replace, 1 average, 2 difference, others leave the pixels). */
+PXFX_API int32_t PXFX_CALL Px_CloudsBitmap(BitmapRecord* bitmap, uint32_t seed, uint32_t frequency,
+                                           uint32_t octaves, uint32_t opacity, COLORREF color1,
+                                           COLORREF color2, uint32_t blendMode);
+PXFX_API int32_t PXFX_CALL Px_PerlinBitmap(BitmapRecord* bitmap, uint32_t seed, uint32_t frequency,
+                                           uint32_t octaves, uint32_t opacity, COLORREF color1,
+                                           COLORREF color2, int32_t originX, int32_t originY,
+                                           int32_t waveFrequency, uint32_t waveAmplitude,
+                                           uint32_t flags);
 
 #ifdef __cplusplus
 }
