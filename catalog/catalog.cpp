@@ -7,7 +7,8 @@ namespace pxfx::catalog {
 namespace {
 
 constexpr Family (*kFamilies[])() = {RemapEffects, BendEffects,  WaveEffects,   RadialWaveEffects,
-                                     PlaneEffects, ShearEffects, TextureEffects};
+                                     PlaneEffects, ShearEffects, TextureEffects,
+                                     ArtisticEffects};
 
 int32_t Count() {
   int32_t n = 0;

@@ -70,5 +70,6 @@ Family WaveEffects();      // wave, free-hand wave
 Family RadialWaveEffects();  // radial wave, zoom wave, zigzag
 Family PlaneEffects();     // plane, plane bend
 Family ShearEffects();     // perspective, free-hand shear
+Family ArtisticEffects();  // impressionist, ocean, rev effect, ...
 
 }  // namespace pxfx::catalog

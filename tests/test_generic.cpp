@@ -174,6 +174,11 @@ constexpr TinyRefusal kTinyRefusals[] = {
     // a picture one pixel wide or high puts two of them on the same column or row.
     {"perspective", 2, 2, STATUS_BAD_PARAMETER,
      "its corners collapse onto one column or row and are refused as out of order"},
+    // The line spacing and height may not exceed the record's height in the caller's view
+    // (5 and 10 by default): the small sizes here are refused in both views, the 31 x 20 one
+    // accepted in both.
+    {"rev-effect", 10, 10, STATUS_BAD_PARAMETER,
+     "its default line height of 10 rows is refused on a bitmap less than 10 rows high"},
 };
 
 const TinyRefusal* RefusalFor(const char* effect, int32_t w, int32_t h) {

@@ -100,6 +100,15 @@ PXFX_API int32_t PXFX_CALL Px_PerlinBitmap(BitmapRecord* bitmap, uint32_t seed, 
                                            int32_t waveFrequency, uint32_t waveAmplitude,
                                            uint32_t flags);
 
+/* Artistic filters. */
+PXFX_API int32_t PXFX_CALL Px_ImpressionistBitmap(BitmapRecord* bitmap, uint32_t horizontalSize,
+                                                  uint32_t verticalSize, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_OceanBitmap(BitmapRecord* bitmap, uint32_t amplitude,
+                                          uint32_t frequency, int32_t fadeDownward,
+                                          uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_RevEffectBitmap(BitmapRecord* bitmap, uint32_t lineSpacing,
+                                              uint32_t lineHeight, uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif
