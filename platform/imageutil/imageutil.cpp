@@ -45,14 +45,29 @@ bool Describe(const BitmapRecord* bitmap, StoredFormat* format) {
   const int32_t order = bitmap->ColorOrder;
   const bool colourOrder = order == PX_ORDER_RGB || order == PX_ORDER_BGR;
   switch (bitmap->BitsPerPixel) {
-    case 8: *format = {1, true, 8, false}; return true;
-    case 12: *format = {2, true, 12, false}; return order == PX_ORDER_GRAY;
-    case 16: *format = {2, true, 16, false}; return order == PX_ORDER_GRAY;
-    case 24: *format = {3, false, 8, order == PX_ORDER_RGB}; return colourOrder;
-    case 32: *format = {4, false, 8, order == PX_ORDER_RGB}; return colourOrder;
-    case 48: *format = {6, false, 16, order == PX_ORDER_RGB}; return colourOrder;
-    case 64: *format = {8, false, 16, order == PX_ORDER_RGB}; return colourOrder;
-    default: return false;
+    case 8:
+      *format = {1, true, 8, false};
+      return true;
+    case 12:
+      *format = {2, true, 12, false};
+      return order == PX_ORDER_GRAY;
+    case 16:
+      *format = {2, true, 16, false};
+      return order == PX_ORDER_GRAY;
+    case 24:
+      *format = {3, false, 8, order == PX_ORDER_RGB};
+      return colourOrder;
+    case 32:
+      *format = {4, false, 8, order == PX_ORDER_RGB};
+      return colourOrder;
+    case 48:
+      *format = {6, false, 16, order == PX_ORDER_RGB};
+      return colourOrder;
+    case 64:
+      *format = {8, false, 16, order == PX_ORDER_RGB};
+      return colourOrder;
+    default:
+      return false;
   }
 }
 
@@ -73,43 +88,13 @@ inline uint32_t ToDepth(uint32_t v, int from, int to) {
   return from == 8 ? v * 257 : v >> 8;
 }
 
-// A pixel as samples of 8 or 16 bits: s[0] alone for gray, else blue, green, red.
+// A pixel as samples of 8 or 16 bits: s[0] alone for gray, else blue, green, red (the
+// per-pixel path of a region mask that does not cover a whole view row).
 struct Samples {
   uint32_t s[3];
   bool gray;
   int bits;
 };
-
-inline Samples LoadStored(const StoredFormat& f, const uint8_t* p) {
-  Samples out{};
-  out.gray = f.gray;
-  if (f.gray) {
-    if (f.depth == 8) {
-      out.s[0] = p[0];
-      out.bits = 8;
-    } else {
-      const uint32_t v = Load16(p);
-      // A 12-bit level works as v x 16; larger stored values are not levels of that depth.
-      out.s[0] = f.depth == 12 ? (v > 4095 ? 4095u : v) << 4 : v;
-      out.bits = 16;
-    }
-    return out;
-  }
-  // s[] is blue, green, red whatever the stored order.
-  const int lo = f.rgb ? 2 : 0, hi = f.rgb ? 0 : 2;
-  if (f.depth == 8) {
-    out.s[lo] = p[0];
-    out.s[1] = p[1];
-    out.s[hi] = p[2];
-    out.bits = 8;
-  } else {
-    out.s[lo] = Load16(p);
-    out.s[1] = Load16(p + 2);
-    out.s[hi] = Load16(p + 4);
-    out.bits = 16;
-  }
-  return out;
-}
 
 // Stores samples into a stored pixel; an alpha sample after the colour is never touched.
 inline void StoreStored(const StoredFormat& f, uint8_t* p, const Samples& in) {
@@ -143,20 +128,6 @@ inline void StoreStored(const StoredFormat& f, uint8_t* p, const Samples& in) {
   }
 }
 
-inline void StoreWorking(uint8_t* w, int32_t channels, int32_t bits, const Samples& in) {
-  if (channels == 1) {
-    const uint32_t level = ToDepth(in.gray ? in.s[0] : GrayOf(in.s[0], in.s[1], in.s[2]), in.bits, bits);
-    if (bits == 8) w[0] = static_cast<uint8_t>(level);
-    else Store16(w, level);
-    return;
-  }
-  for (int c = 0; c < 3; ++c) {
-    const uint32_t v = ToDepth(in.gray ? in.s[0] : in.s[c], in.bits, bits);
-    if (bits == 8) w[c] = static_cast<uint8_t>(v);
-    else Store16(w + 2 * c, v);
-  }
-}
-
 inline Samples LoadWorking(const uint8_t* w, int32_t channels, int32_t bits) {
   Samples out{};
   out.gray = channels == 1;
@@ -169,6 +140,206 @@ inline Samples LoadWorking(const uint8_t* w, int32_t channels, int32_t bits) {
 bool IsNativeCopy(const StoredFormat& f, const RowAccess* ctx) {
   if (f.gray) return ctx->channels == 1 && f.depth == ctx->bits;
   return ctx->channels == 3 && !f.rgb && f.bytes == 3 * ctx->bits / 8;
+}
+
+// ---- row conversions -------------------------------------------------------------------------
+//
+// One routine per stored format and working format, chosen once per row: the loop bodies hold no
+// test of the format, so the compiler keeps them straight and, on packed rows, vectorises them.
+// Stored samples come as blue, green, red whatever the stored order; a 12-bit level works as
+// v x 16 (larger stored values are not levels of that depth).
+
+template <int Depth>
+struct StoredGray {
+  static constexpr bool kGray = true;
+  static constexpr int kBytes = Depth == 8 ? 1 : 2;
+  static constexpr int kBits = Depth == 8 ? 8 : 16;
+  static inline void Load(const uint8_t* p, uint32_t s[3]) {
+    if constexpr (Depth == 8) {
+      s[0] = p[0];
+    } else if constexpr (Depth == 12) {
+      const uint32_t v = Load16(p);
+      s[0] = (v > 4095 ? 4095u : v) << 4;
+    } else {
+      s[0] = Load16(p);
+    }
+  }
+  // `level` at kBits.
+  static inline void Store(uint8_t* p, uint32_t level) {
+    if constexpr (Depth == 8)
+      p[0] = static_cast<uint8_t>(level);
+    else if constexpr (Depth == 12)
+      Store16(p, level >> 4);
+    else
+      Store16(p, level);
+  }
+};
+
+template <int Bytes, int Depth, bool Rgb>
+struct StoredColour {
+  static constexpr bool kGray = false;
+  static constexpr int kBytes = Bytes;
+  static constexpr int kBits = Depth;
+  static constexpr int kLo = Rgb ? 2 : 0, kHi = Rgb ? 0 : 2;
+  static inline void Load(const uint8_t* p, uint32_t s[3]) {
+    if constexpr (Depth == 8) {
+      s[kLo] = p[0];
+      s[1] = p[1];
+      s[kHi] = p[2];
+    } else {
+      s[kLo] = Load16(p);
+      s[1] = Load16(p + 2);
+      s[kHi] = Load16(p + 4);
+    }
+  }
+  // b, g, r at kBits; an alpha sample after them is never touched.
+  static inline void Store(uint8_t* p, uint32_t b, uint32_t g, uint32_t r) {
+    const uint32_t first = Rgb ? r : b, last = Rgb ? b : r;
+    if constexpr (Depth == 8) {
+      p[0] = static_cast<uint8_t>(first);
+      p[1] = static_cast<uint8_t>(g);
+      p[2] = static_cast<uint8_t>(last);
+    } else {
+      Store16(p, first);
+      Store16(p + 2, g);
+      Store16(p + 4, last);
+    }
+  }
+};
+
+template <int From, int To>
+inline uint32_t Depth(uint32_t v) {
+  if constexpr (From == To)
+    return v;
+  else if constexpr (From == 8)
+    return v * 257;
+  else
+    return v >> 8;
+}
+
+template <int Bits>
+inline uint32_t LoadSample(const uint8_t* w, int c) {
+  if constexpr (Bits == 8)
+    return w[c];
+  else
+    return Load16(w + 2 * c);
+}
+template <int Bits>
+inline void StoreSample(uint8_t* w, int c, uint32_t v) {
+  if constexpr (Bits == 8)
+    w[c] = static_cast<uint8_t>(v);
+  else
+    Store16(w + 2 * c, v);
+}
+
+// Packed: the view steps through memory one stored pixel at a time (the step is a constant).
+// Pixels are addressed from the row start each time: a view running backwards through memory
+// must not step a pointer past the start of the block.
+template <class S, int Channels, int Bits, bool Packed>
+void ReadConverted(const uint8_t* p, ptrdiff_t step, uint8_t* w, int32_t width) {
+  if constexpr (Packed) step = S::kBytes;
+  constexpr int kPixel = Channels * Bits / 8;
+  for (int32_t x = 0; x < width; ++x) {
+    uint32_t s[3];
+    S::Load(p + x * step, s);
+    uint8_t* out = w + static_cast<ptrdiff_t>(x) * kPixel;
+    if constexpr (Channels == 1) {
+      uint32_t level;
+      if constexpr (S::kGray)
+        level = s[0];
+      else
+        level = GrayOf(s[0], s[1], s[2]);
+      StoreSample<Bits>(out, 0, Depth<S::kBits, Bits>(level));
+    } else {
+      static_assert(!S::kGray, "gray storage always works in one channel");
+      for (int c = 0; c < 3; ++c) StoreSample<Bits>(out, c, Depth<S::kBits, Bits>(s[c]));
+    }
+  }
+}
+
+template <class S, int Channels, int Bits>
+inline void StoreOne(uint8_t* p, const uint8_t* in) {
+  if constexpr (S::kGray) {
+    uint32_t level;
+    if constexpr (Channels == 1)
+      level = LoadSample<Bits>(in, 0);
+    else
+      level = GrayOf(LoadSample<Bits>(in, 0), LoadSample<Bits>(in, 1), LoadSample<Bits>(in, 2));
+    S::Store(p, Depth<Bits, S::kBits>(level));
+  } else if constexpr (Channels == 1) {
+    const uint32_t v = Depth<Bits, S::kBits>(LoadSample<Bits>(in, 0));
+    S::Store(p, v, v, v);
+  } else {
+    S::Store(p, Depth<Bits, S::kBits>(LoadSample<Bits>(in, 0)),
+             Depth<Bits, S::kBits>(LoadSample<Bits>(in, 1)),
+             Depth<Bits, S::kBits>(LoadSample<Bits>(in, 2)));
+  }
+}
+
+// mask: null for every pixel, else one byte per view pixel `maskStep` apart; pixels whose byte
+// is zero are left as stored.
+template <class S, int Channels, int Bits, bool Packed>
+void WriteConverted(uint8_t* p, ptrdiff_t step, const uint8_t* w, int32_t width,
+                    const uint8_t* mask, ptrdiff_t maskStep) {
+  if constexpr (Packed) step = S::kBytes;
+  constexpr int kPixel = Channels * Bits / 8;
+  if (!mask) {
+    for (int32_t x = 0; x < width; ++x)
+      StoreOne<S, Channels, Bits>(p + x * step, w + static_cast<ptrdiff_t>(x) * kPixel);
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x)
+    if (mask[x * maskStep])
+      StoreOne<S, Channels, Bits>(p + x * step, w + static_cast<ptrdiff_t>(x) * kPixel);
+}
+
+using ReadFn = void (*)(const uint8_t*, ptrdiff_t, uint8_t*, int32_t);
+using WriteFn = void (*)(uint8_t*, ptrdiff_t, const uint8_t*, int32_t, const uint8_t*, ptrdiff_t);
+
+struct RowConverters {
+  ReadFn read;
+  WriteFn write;
+};
+
+template <class S, int Channels, int Bits>
+RowConverters ConvertersFor(bool packed) {
+  if (packed)
+    return {ReadConverted<S, Channels, Bits, true>, WriteConverted<S, Channels, Bits, true>};
+  return {ReadConverted<S, Channels, Bits, false>, WriteConverted<S, Channels, Bits, false>};
+}
+
+template <class S>
+RowConverters ConvertersForWorking(int32_t channels, int32_t bits, bool packed) {
+  if constexpr (!S::kGray) {
+    if (channels == 3)
+      return bits == 8 ? ConvertersFor<S, 3, 8>(packed) : ConvertersFor<S, 3, 16>(packed);
+  }
+  return bits == 8 ? ConvertersFor<S, 1, 8>(packed) : ConvertersFor<S, 1, 16>(packed);
+}
+
+template <int Bytes, int Depth>
+RowConverters ColourConverters(bool rgb, int32_t channels, int32_t bits, bool packed) {
+  return rgb ? ConvertersForWorking<StoredColour<Bytes, Depth, true>>(channels, bits, packed)
+             : ConvertersForWorking<StoredColour<Bytes, Depth, false>>(channels, bits, packed);
+}
+
+RowConverters ChooseConverters(const StoredFormat& f, const RowAccess* ctx, bool packed) {
+  const int32_t channels = ctx->channels, bits = ctx->bits;
+  if (f.gray) {
+    if (f.depth == 8) return ConvertersForWorking<StoredGray<8>>(channels, bits, packed);
+    if (f.depth == 12) return ConvertersForWorking<StoredGray<12>>(channels, bits, packed);
+    return ConvertersForWorking<StoredGray<16>>(channels, bits, packed);
+  }
+  switch (f.bytes) {
+    case 3:
+      return ColourConverters<3, 8>(f.rgb, channels, bits, packed);
+    case 4:
+      return ColourConverters<4, 8>(f.rgb, channels, bits, packed);
+    case 6:
+      return ColourConverters<6, 16>(f.rgb, channels, bits, packed);
+    default:
+      return ColourConverters<8, 16>(f.rgb, channels, bits, packed);
+  }
 }
 
 bool ViewFitsStorage(const BitmapRecord* b) {
@@ -190,11 +361,13 @@ int32_t PrepareRow(const RowAccess* ctx, const void* buffer, int32_t y, StoredFo
   return STATUS_OK;
 }
 
-void StartPass(RowAccess* ctx, int64_t steps, int32_t firstPercent, int32_t lastPercent, bool masked) {
+void StartPass(RowAccess* ctx, int64_t steps, int32_t firstPercent, int32_t lastPercent,
+               bool masked) {
   CurrentStatusCallback(&ctx->callback, &ctx->userData);
   const uint32_t r = steps <= 0 ? 0u
-                     : steps > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                                    : static_cast<uint32_t>(steps);
+                     : steps > std::numeric_limits<uint32_t>::max()
+                         ? std::numeric_limits<uint32_t>::max()
+                         : static_cast<uint32_t>(steps);
   const uint32_t span = static_cast<uint32_t>(lastPercent) - static_cast<uint32_t>(firstPercent);
   ctx->P = static_cast<uint32_t>(firstPercent);
   ctx->F = 0;
@@ -217,7 +390,8 @@ int64_t RegionHeight(const BitmapRecord* bitmap) {
 int32_t OpenRowAccess(BitmapRecord* bitmap, RowAccess** context, uint32_t flags) {
   if (!context) return STATUS_BAD_PARAMETER;
   *context = nullptr;
-  if (!bitmap || !(bitmap->Flags & PX_BITMAP_ALLOCATED) || !bitmap->Pixels) return STATUS_BAD_BITMAP;
+  if (!bitmap || !(bitmap->Flags & PX_BITMAP_ALLOCATED) || !bitmap->Pixels)
+    return STATUS_BAD_BITMAP;
   StoredFormat format;
   if (!Describe(bitmap, &format)) return STATUS_UNSUPPORTED_FORMAT;
   void* block = AllocTracked(1, sizeof(RowAccess), __LINE__, kFile);
@@ -254,14 +428,16 @@ int32_t RowBytes(const RowAccess* context) {
 void* AllocRowBuffer(RowAccess* context) {
   if (!context) return nullptr;
   // Four pixels of slack: kernels that touch one column past the row end stay inside the block.
-  const size_t bytes = static_cast<size_t>(RowBytes(context)) +
-                       4u * static_cast<size_t>(context->channels) * static_cast<size_t>(context->bits / 8);
+  const size_t bytes =
+      static_cast<size_t>(RowBytes(context)) +
+      4u * static_cast<size_t>(context->channels) * static_cast<size_t>(context->bits / 8);
   void* buffer = AllocTracked(1, bytes, __LINE__, kFile);
   if (buffer) FillBytes(buffer, 0, bytes);
   return buffer;
 }
 
-int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t /*reserved1*/, int32_t /*reserved2*/) {
+int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t /*reserved1*/,
+                int32_t /*reserved2*/) {
   StoredFormat f;
   const int32_t status = PrepareRow(context, buffer, y, &f);
   if (status != STATUS_OK) return status;
@@ -272,19 +448,17 @@ int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t /*reserved1
   const uint8_t* p = ViewPixel(bitmap, map, 0, y);
   const ptrdiff_t step = ViewPixelStep(bitmap, map);
   auto* w = static_cast<uint8_t*>(buffer);
-  if (step == f.bytes && IsNativeCopy(f, context)) {
+  const bool packed = step == f.bytes;
+  if (packed && IsNativeCopy(f, context)) {
     std::memcpy(w, p, static_cast<size_t>(width) * static_cast<size_t>(f.bytes));
     return STATUS_OK;
   }
-  const int32_t channels = context->channels, bits = context->bits;
-  const int pixelBytes = channels * bits / 8;
-  // Pixels are addressed from the row start each time: a view running backwards through memory
-  // must not step a pointer past the start of the block.
-  for (int32_t x = 0; x < width; ++x, w += pixelBytes) StoreWorking(w, channels, bits, LoadStored(f, p + x * step));
+  ChooseConverters(f, context, packed).read(p, step, w, width);
   return STATUS_OK;
 }
 
-int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t /*reserved1*/, int32_t /*reserved2*/) {
+int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t /*reserved1*/,
+                 int32_t /*reserved2*/) {
   StoredFormat f;
   const int32_t status = PrepareRow(context, buffer, y, &f);
   if (status != STATUS_OK) return status;
@@ -296,19 +470,33 @@ int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t /*re
     uint8_t* p = ViewPixel(bitmap, map, 0, y);
     const ptrdiff_t step = ViewPixelStep(bitmap, map);
     const auto* w = static_cast<const uint8_t*>(buffer);
-    if (!region && step == f.bytes && IsNativeCopy(f, context)) {
+    const bool packed = step == f.bytes;
+    if (!region && packed && IsNativeCopy(f, context)) {
       std::memcpy(p, w, static_cast<size_t>(width) * static_cast<size_t>(f.bytes));
+    } else if (!region) {
+      ChooseConverters(f, context, packed).write(p, step, w, width, nullptr, 0);
     } else {
-      const int32_t channels = context->channels, bits = context->bits;
-      const int pixelBytes = channels * bits / 8;
-      for (int32_t x = 0; x < width; ++x, w += pixelBytes) {
-        if (region) {
+      // The mask has the stored layout, so along a view row its index moves by a fixed step;
+      // when both ends of the row lie inside the mask, every pixel between them does.
+      const int32_t sw = region->storedWidth, sh = region->storedHeight;
+      const auto inMask = [&](int32_t c, int32_t r) {
+        return c >= 0 && r >= 0 && c < sw && r < sh;
+      };
+      const int32_t c0 = map.StoredColumn(0, y), r0 = map.StoredRow(0, y);
+      if (inMask(c0, r0) && inMask(map.StoredColumn(width - 1, y), map.StoredRow(width - 1, y))) {
+        const uint8_t* mask = region->mask + static_cast<ptrdiff_t>(r0) * sw + c0;
+        const ptrdiff_t maskStep = static_cast<ptrdiff_t>(map.yx) * sw + map.xx;
+        ChooseConverters(f, context, packed).write(p, step, w, width, mask, maskStep);
+      } else {
+        const int32_t channels = context->channels, bits = context->bits;
+        const int pixelBytes = channels * bits / 8;
+        for (int32_t x = 0; x < width; ++x, w += pixelBytes) {
           const int32_t c = map.StoredColumn(x, y), r = map.StoredRow(x, y);
-          if (c < 0 || r < 0 || c >= region->storedWidth || r >= region->storedHeight ||
-              !region->mask[static_cast<size_t>(r) * static_cast<size_t>(region->storedWidth) + static_cast<size_t>(c)])
+          if (!inMask(c, r) || !region->mask[static_cast<size_t>(r) * static_cast<size_t>(sw) +
+                                             static_cast<size_t>(c)])
             continue;
+          StoreStored(f, p + x * step, LoadWorking(w, channels, bits));
         }
-        StoreStored(f, p + x * step, LoadWorking(w, channels, bits));
       }
     }
   }
@@ -336,7 +524,8 @@ int32_t BeginRegionPassRange(RowAccess* context, int32_t firstPercent, int32_t l
   return STATUS_OK;
 }
 
-int32_t BeginRowRangePass(RowAccess* context, int32_t firstPercent, int32_t lastPercent, const RECT* rect) {
+int32_t BeginRowRangePass(RowAccess* context, int32_t firstPercent, int32_t lastPercent,
+                          const RECT* rect) {
   if (!context || !rect) return STATUS_BAD_PARAMETER;
   // The rectangle only counts steps; the region still guards the pixels.
   StartPass(context, static_cast<int64_t>(rect->bottom) - rect->top, firstPercent, lastPercent,
@@ -361,7 +550,8 @@ int32_t AdvancePassProgress(RowAccess* context, uint32_t k) {
     context->L = context->callback(static_cast<int32_t>(context->P), context->userData);
     return context->L;
   }
-  if (context->Wr != 0) context->L = context->callback(static_cast<int32_t>(context->P), context->userData);
+  if (context->Wr != 0)
+    context->L = context->callback(static_cast<int32_t>(context->P), context->userData);
   return context->L;
 }
 
@@ -409,10 +599,12 @@ void CenterRowPointers(uint8_t* const* source, uint8_t** destination, int32_t n,
 void FillBilinearWeights(BilinearWeights* const* table) {
   for (uint32_t tx = 0; tx < static_cast<uint32_t>(kBilinearSteps); ++tx)
     for (uint32_t ty = 0; ty < static_cast<uint32_t>(kBilinearSteps); ++ty)
-      table[tx][ty] = BilinearWeights{{(100 - tx) * (100 - ty), tx * (100 - ty), (100 - tx) * ty, tx * ty}};
+      table[tx][ty] =
+          BilinearWeights{{(100 - tx) * (100 - ty), tx * (100 - ty), (100 - tx) * ty, tx * ty}};
 }
 
-void UpsampleProfile(double* destination, const double* source, int64_t count, int64_t /*windowRows*/) {
+void UpsampleProfile(double* destination, const double* source, int64_t count,
+                     int64_t /*windowRows*/) {
   for (int64_t i = 0; i < count; ++i) {
     const int64_t j = i / 10;
     const double f = i / 10.0 - j;
