@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 
 #include "pxfx/effects.h"
 
@@ -21,69 +20,6 @@ namespace pxfx {
 namespace {
 
 constexpr const char* kFile = "Common/Sphere";
-
-// Coordinates beyond this are clamped before truncation: the sampler's own row and column
-// limits give the same pixels for any larger value, and the conversion stays defined for
-// infinities, NaN (taken as the low end) and values past the integer range.
-constexpr double kCoordinateLimit = 1.0e18;
-
-inline double LimitCoordinate(double v) {
-  if (!(v >= -kCoordinateLimit)) return -kCoordinateLimit;
-  if (v > kCoordinateLimit) return kCoordinateLimit;
-  return v;
-}
-
-// The window's ring and view hold byte pointers whatever the depth.
-template <class T, class Rows>
-inline const T* RowOf(Rows rows, int64_t i) {
-  if constexpr (std::is_same_v<Rows, uint8_t* const*> && !std::is_same_v<T, uint8_t>)
-    return reinterpret_cast<const T*>(rows[i]);
-  else
-    return rows[i];
-}
-
-template <class T, class Rows>
-void Bilinear(Rows rows, int32_t n, int32_t w, int32_t c, T* out, double x, double y) {
-  constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
-  x = LimitCoordinate(x);
-  y = LimitCoordinate(y);
-  const int64_t ix = static_cast<int64_t>(x);
-  const int64_t iy = static_cast<int64_t>(y);
-  const double fx = x - static_cast<double>(ix);
-  const double fy = y - static_cast<double>(iy);
-  int64_t r0, r1, c0, c1;
-  if (iy + 1 <= 0) {
-    r0 = r1 = 0;
-  } else if (iy + 1 >= n) {
-    r0 = r1 = n - 1;
-  } else {
-    r0 = iy;
-    r1 = iy + 1;
-  }
-  if (ix + 1 >= w) {
-    c0 = c1 = w - 1;
-  } else if (ix + 1 <= 0) {
-    c0 = c1 = 0;
-  } else {
-    c0 = ix;
-    c1 = ix + 1;
-  }
-  const T* row0 = RowOf<T>(rows, r0);
-  const T* row1 = RowOf<T>(rows, r1);
-  const int32_t samples = c == 1 ? 1 : 3;
-  for (int32_t s = 0; s < samples; ++s) {
-    const int32_t p00 = row0[c0 * c + s];
-    const int32_t p01 = row0[c1 * c + s];
-    const int32_t p10 = row1[c0 * c + s];
-    const int32_t p11 = row1[c1 * c + s];
-    const double v =
-        ((p01 - p00) * fx + p00) + (p10 - p00) * fy + (p11 - p10 - p01 + p00) * fx * fy;
-    double t = std::trunc(v);
-    if (t < 0.0) t = 0.0;
-    if (t > kMax) t = kMax;
-    out[s] = static_cast<T>(t);
-  }
-}
 
 // ---- spherize -------------------------------------------------------------------------------
 
@@ -126,17 +62,17 @@ void SpherizeRow(void* user, const RowWindowFrame& f, const RowWindowRow& row) {
 
 void Sample8(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint8_t* out, double x,
              double y) {
-  Bilinear<uint8_t>(rows, n, w, c, out, x, y);
+  sampler::Bilinear<uint8_t>(rows, n, w, c, out, x, y);
 }
 
 void Sample16(uint16_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* out, double x,
               double y) {
-  Bilinear<uint16_t>(rows, n, w, c, out, x, y);
+  sampler::Bilinear<uint16_t>(rows, n, w, c, out, x, y);
 }
 
 void Sample16(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* out, double x,
               double y) {
-  Bilinear<uint16_t>(rows, n, w, c, out, x, y);
+  sampler::Bilinear<uint16_t>(rows, n, w, c, out, x, y);
 }
 
 // ---- the row-window worker ------------------------------------------------------------------

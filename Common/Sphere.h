@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/framework.h"
 
@@ -21,14 +22,93 @@ void Sample16(uint16_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* 
 void Sample16(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* out, double x,
               double y);
 
-// One name for both depths, for row routines written as a template over the sample type.
+namespace sampler {
+
+// Coordinates beyond this are clamped before truncation: the sampler's own row and column
+// limits give the same pixels for any larger value, and the conversion stays defined for
+// infinities, NaN (taken as the low end) and values past the integer range.
+constexpr double kCoordinateLimit = 1.0e18;
+
+inline double LimitCoordinate(double v) {
+  if (!(v >= -kCoordinateLimit)) return -kCoordinateLimit;
+  if (v > kCoordinateLimit) return kCoordinateLimit;
+  return v;
+}
+
+// The window's ring and view hold byte pointers whatever the depth.
+template <class T, class Rows>
+inline const T* RowOf(Rows rows, int64_t i) {
+  if constexpr (std::is_same_v<Rows, uint8_t* const*> && !std::is_same_v<T, uint8_t>)
+    return reinterpret_cast<const T*>(rows[i]);
+  else
+    return rows[i];
+}
+
+// The sampler for a fixed number of samples per pixel (1 gray, 3 colour), so the per-sample loop
+// unrolls; row routines inline it. Each sample is
+//   ((p01 - p00) fx + p00) + (p10 - p00) fy + (p11 - p10 - p01 + p00) fx fy,
+// evaluated left to right in doubles, truncated and held to the depth's range.
+template <class T, int Samples, class Rows>
+inline void BilinearN(Rows rows, int32_t n, int32_t w, int32_t c, T* out, double x, double y) {
+  constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
+  x = LimitCoordinate(x);
+  y = LimitCoordinate(y);
+  const int64_t ix = static_cast<int64_t>(x);
+  const int64_t iy = static_cast<int64_t>(y);
+  const double fx = x - static_cast<double>(ix);
+  const double fy = y - static_cast<double>(iy);
+  int64_t r0, r1, c0, c1;
+  if (iy + 1 <= 0) {
+    r0 = r1 = 0;
+  } else if (iy + 1 >= n) {
+    r0 = r1 = n - 1;
+  } else {
+    r0 = iy;
+    r1 = iy + 1;
+  }
+  if (ix + 1 >= w) {
+    c0 = c1 = w - 1;
+  } else if (ix + 1 <= 0) {
+    c0 = c1 = 0;
+  } else {
+    c0 = ix;
+    c1 = ix + 1;
+  }
+  const T* a0 = RowOf<T>(rows, r0) + c0 * c;
+  const T* a1 = RowOf<T>(rows, r0) + c1 * c;
+  const T* b0 = RowOf<T>(rows, r1) + c0 * c;
+  const T* b1 = RowOf<T>(rows, r1) + c1 * c;
+  for (int32_t s = 0; s < Samples; ++s) {
+    const int32_t p00 = a0[s];
+    const int32_t p01 = a1[s];
+    const int32_t p10 = b0[s];
+    const int32_t p11 = b1[s];
+    const double v =
+        ((p01 - p00) * fx + p00) + (p10 - p00) * fy + (p11 - p10 - p01 + p00) * fx * fy;
+    const double t = std::trunc(v);
+    out[s] = static_cast<T>(t < 0.0 ? 0.0 : (t > kMax ? kMax : t));
+  }
+}
+
+template <class T, class Rows>
+inline void Bilinear(Rows rows, int32_t n, int32_t w, int32_t c, T* out, double x, double y) {
+  if (c == 1)
+    BilinearN<T, 1>(rows, n, w, c, out, x, y);
+  else
+    BilinearN<T, 3>(rows, n, w, c, out, x, y);
+}
+
+}  // namespace sampler
+
+// One name for both depths, for row routines written as a template over the sample type. They
+// inline the sampler; Sample8 and Sample16 are the same sampler out of line.
 inline void SampleRows(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint8_t* out,
                        double x, double y) {
-  Sample8(rows, n, w, c, out, x, y);
+  sampler::Bilinear<uint8_t>(rows, n, w, c, out, x, y);
 }
 inline void SampleRows(uint8_t* const* rows, int32_t n, int32_t w, int32_t c, uint16_t* out,
                        double x, double y) {
-  Sample16(rows, n, w, c, out, x, y);
+  sampler::Bilinear<uint16_t>(rows, n, w, c, out, x, y);
 }
 
 // view[i] = ring[(i + k) mod W]: the oldest row of the ring first. Lives in Common/Glasseff.
@@ -83,10 +163,10 @@ struct RowWindowRow {
   // Rows the samplers see: the rectangle's height (full) or the window height W (sliding). The
   // sliding ring holds 2 * half + 1 rows, one more than W when W is even.
   int32_t viewRows;
-  int32_t rowIndex;      // where row y sits in the view: y - top (full) or half (sliding)
-  int32_t y;             // the bitmap row being computed
-  bool full;             // full mode: the view is the whole rectangle
-  uint8_t* out;          // row y as read; what the effect leaves here is written back
+  int32_t rowIndex;  // where row y sits in the view: y - top (full) or half (sliding)
+  int32_t y;         // the bitmap row being computed
+  bool full;         // full mode: the view is the whole rectangle
+  uint8_t* out;      // row y as read; what the effect leaves here is written back
 };
 
 // Automatic by the window height; tests force either mode to compare the two.
