@@ -71,5 +71,6 @@ Family RadialWaveEffects();  // radial wave, zoom wave, zigzag
 Family PlaneEffects();     // plane, plane bend
 Family ShearEffects();     // perspective, free-hand shear
 Family ArtisticEffects();  // impressionist, ocean, rev effect, ...
+Family BlurEffects();      // glow filter, radial and zoom blur, wind, diffuse glow, vignette
 
 }  // namespace pxfx::catalog

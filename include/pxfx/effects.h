@@ -109,6 +109,10 @@ PXFX_API int32_t PXFX_CALL Px_OceanBitmap(BitmapRecord* bitmap, uint32_t amplitu
 PXFX_API int32_t PXFX_CALL Px_RevEffectBitmap(BitmapRecord* bitmap, uint32_t lineSpacing,
                                               uint32_t lineHeight, uint32_t flags);
 
+/* Light, blur, glow and shadow. */
+PXFX_API int32_t PXFX_CALL Px_GlowFilterBitmap(BitmapRecord* bitmap, uint32_t dimension,
+                                               uint32_t gain, uint32_t threshold, int32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,6 +6,8 @@
 // freed and refilled under an open context is still read correctly.
 #include "imageutil/imageutil.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -632,4 +634,56 @@ void ColorToWorkingPixel(void* pixel, COLORREF color, int32_t bitsPerChannel, in
     auto* p = static_cast<uint8_t*>(pixel);
     for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(s[i]);
   }
+}
+
+// ---- neighbourhood and blur machinery --------------------------------------------------------
+
+void ArrangeRowView(uint8_t* const* ring, uint8_t** view, int32_t n, int32_t c) {
+  CenterRowPointers(ring, view, n, c);
+}
+
+int32_t FillWindowHistogram(uint8_t* const* view, int64_t first, uint64_t* table, int64_t h,
+                            int64_t afterCount, int32_t n, uint64_t /*total*/, int32_t width,
+                            int32_t channel, int32_t channels, const uint64_t* rowWeights) {
+  std::memset(table, 0, 256 * sizeof(uint64_t));
+  if (width <= 0 || channels <= 0) return STATUS_OK;
+  const int64_t col = (first - channel) / channels;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* row = view[i];
+    const uint64_t w = rowWeights ? rowWeights[i] : 1;
+    ForEachHeldColumn(col - h, col + afterCount - 1, width, [&](int64_t c, uint64_t count) {
+      table[row[c * channels + channel]] += count * w;
+    });
+  }
+  return STATUS_OK;
+}
+
+int64_t BlurKernelRadius(double s) {
+  if (!(s > 0.0) || !(s <= 1e6)) return -1;
+  const int64_t r = static_cast<int64_t>(3.0 * s);
+  return r > (int64_t{1} << 20) ? -1 : r;
+}
+
+uint32_t FillBlurKernel(uint16_t* weights, double s) {
+  const int64_t r = BlurKernelRadius(s);
+  if (r < 0 || !weights) return 0xFFFFFFFFu;
+  // A Gaussian cut at three standard deviations: the soft, ring-free falloff a glow or a blur
+  // is expected to have, with nothing visibly lost beyond the cut (its tails are about 1 %).
+  double total = 0.0;
+  for (int64_t i = -r; i <= r; ++i)
+    total += std::exp(-(static_cast<double>(i) * i) / (2.0 * s * s));
+  // Sums of 8-bit samples times the weights stay in 32 bits: sum x 255 <= 16843009 x 255.
+  const double peak = std::min(65535.0, 16843009.0 / total);
+  uint64_t sum = 0;
+  for (int64_t i = -r; i <= r; ++i) {
+    const double g = std::exp(-(static_cast<double>(i) * i) / (2.0 * s * s));
+    const auto w = static_cast<uint16_t>(std::floor(g * peak + 0.5));
+    weights[i + r] = w;
+    sum += w;
+  }
+  if (sum == 0) {  // a kernel too wide for 16-bit weights: at least the centre counts
+    weights[r] = 1;
+    sum = 1;
+  }
+  return static_cast<uint32_t>(sum);
 }

@@ -59,8 +59,8 @@ int32_t ReportPercent(void* record, int32_t percent);
 
 // ---- the wave machinery ----------------------------------------------------------------------
 
-// destination[i] = source[(c - n/2 + i) mod n] for a ring of n row pointers (n odd): source[c]
-// lands in the middle slot n/2. Only pointers move.
+// destination[i] = source[(c - n/2 + i) mod n] for a ring of n row pointers: source[c] lands in
+// the middle slot n/2 and every ring row appears once, for odd and even n. Only pointers move.
 void CenterRowPointers(uint8_t* const* source, uint8_t** destination, int32_t n, int32_t c);
 
 // Four bilinear weights (top-left, top-right, bottom-left, bottom-right) for the fractional
@@ -81,3 +81,44 @@ void UpsampleProfile(double* destination, const double* source, int64_t count, i
 // blue, green, red, or the gray level (2R + 5G + B + 4) >> 3 in all three on a one-channel row;
 // 16-bit samples are scaled by 257 so that 255 becomes 65535.
 void ColorToWorkingPixel(void* pixel, COLORREF color, int32_t bitsPerChannel, int32_t channels);
+
+// ---- neighbourhood and blur machinery --------------------------------------------------------
+
+// The same view as CenterRowPointers (ring[c] in the middle slot n / 2), under the name the
+// neighbourhood filters use.
+void ArrangeRowView(uint8_t* const* ring, uint8_t** view, int32_t n, int32_t c);
+
+// Sets all 256 entries of `table` to the number of samples of one channel of 8-bit working rows
+// in the n view rows at the columns col - h .. col + afterCount - 1, col being the pixel of the
+// sample index `first` (= col x channels + channel); columns are held to 0 .. width - 1, so an
+// edge column counts once for every column beyond it. `rowWeights`, when given, says how many
+// times each view row counts (a row standing for repeated edge rows), so that windows far larger
+// than the picture cost no more than the rows it has. `total` (the number of samples the window
+// holds) is accepted for the callers' sake. Result 1.
+int32_t FillWindowHistogram(uint8_t* const* view, int64_t first, uint64_t* table, int64_t h,
+                            int64_t afterCount, int32_t n, uint64_t total, int32_t width,
+                            int32_t channel, int32_t channels,
+                            const uint64_t* rowWeights = nullptr);
+
+// Calls visit(column, count) for the columns lo .. hi held to 0 .. width - 1 (width >= 1): the
+// columns beyond an edge come as one visit of the edge column with their count.
+template <class Visit>
+inline void ForEachHeldColumn(int64_t lo, int64_t hi, int32_t width, Visit visit) {
+  if (hi < lo) return;
+  const int64_t last = static_cast<int64_t>(width) - 1;
+  if (hi < 0) return visit(int64_t{0}, static_cast<uint64_t>(hi - lo + 1));
+  if (lo > last) return visit(last, static_cast<uint64_t>(hi - lo + 1));
+  if (lo < 0) visit(int64_t{0}, static_cast<uint64_t>(-lo));
+  const int64_t a = lo < 0 ? 0 : lo, b = hi > last ? last : hi;
+  for (int64_t c = a; c <= b; ++c) visit(c, uint64_t{1});
+  if (hi > last) visit(last, static_cast<uint64_t>(hi - last));
+}
+
+// A bell-shaped blur kernel: 2r + 1 weights (r = trunc(3s)) of a Gaussian with standard
+// deviation s, symmetric about entry r; the sum of the weights is returned. The weights are
+// scaled so that the peak is as large as 16 bits allow while a sum of 8-bit samples times the
+// weights still fits 32 bits. 4294967295 for an s that is not a positive finite number or whose
+// kernel would not fit (r above 1 << 20). `weights` must hold 2r + 1 entries.
+uint32_t FillBlurKernel(uint16_t* weights, double s);
+// The radius FillBlurKernel uses for s: trunc(3s), or -1 for an s it refuses.
+int64_t BlurKernelRadius(double s);
