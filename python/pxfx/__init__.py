@@ -275,6 +275,8 @@ def apply(effect, image, *, region=None, ellipse=None, progress=None, seed=None,
     info = effects.get(effect) or effects.get(str(effect).replace("_", "-"))
     if info is None:
         raise ValueError(f"pxfx: no effect named {effect!r}")
+    if seed is not None and "seed" in info.by_keyword:
+        params["seed"], seed = seed, None  # the effect's own seed parameter
     for keyword in params:
         if keyword not in info.by_keyword:
             raise TypeError(f"pxfx.{info.function_name}() got an unexpected keyword argument {keyword!r}")
@@ -305,6 +307,8 @@ def _make(info):
     for p in info.params:
         parameters.append(inspect.Parameter(p.keyword, inspect.Parameter.KEYWORD_ONLY, default=p.default))
     for extra in ("region", "ellipse", "progress", "seed"):
+        if extra in info.by_keyword:
+            continue
         parameters.append(inspect.Parameter(extra, inspect.Parameter.KEYWORD_ONLY, default=None))
     parameters.append(inspect.Parameter("copy", inspect.Parameter.KEYWORD_ONLY, default=False))
     effect_function.__signature__ = inspect.Signature(parameters)
