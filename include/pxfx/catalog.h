@@ -63,8 +63,6 @@ typedef struct PxEffectInfo {
 PXFX_API int32_t PXFX_CALL PxEffectCount(void);
 PXFX_API const PxEffectInfo* PXFX_CALL PxEffectAt(int32_t index);
 PXFX_API const PxEffectInfo* PXFX_CALL PxFindEffect(const char* name);
-/* Fills values with the defaults; points are placed on `bitmap` (or on a 1000 x 1000 one when
-   bitmap is null). */
 /* The i-th parameter of an effect (null when out of range), and the size of one PxParamValue:
    for hosts that cannot rely on this header's layout (a Python ctypes layer, say), since later
    versions may add fields at the ends of these records. */
@@ -73,6 +71,8 @@ PXFX_API int32_t PXFX_CALL PxParamValueSize(void);
 /* Calls the effect with values[0 .. paramCount - 1]; STATUS_BAD_PARAMETER for a null effect. */
 PXFX_API int32_t PXFX_CALL PxInvokeEffect(const PxEffectInfo* effect, BitmapRecord* bitmap,
                                           const PxParamValue* values);
+/* Fills values with the defaults; points are placed on `bitmap` (or on a 1000 x 1000 one when
+   bitmap is null). */
 PXFX_API void PXFX_CALL PxDefaultValues(const PxEffectInfo* effect, const BitmapRecord* bitmap,
                                         PxParamValue* values);
 
