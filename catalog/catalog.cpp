@@ -6,9 +6,9 @@
 namespace pxfx::catalog {
 namespace {
 
-constexpr Family (*kFamilies[])() = {RemapEffects, BendEffects,  WaveEffects,   RadialWaveEffects,
-                                     PlaneEffects, ShearEffects, TextureEffects,
-                                     ArtisticEffects, BlurEffects};
+constexpr Family (*kFamilies[])() = {RemapEffects, BendEffects,  WaveEffects,    RadialWaveEffects,
+                                     PlaneEffects, ShearEffects, TextureEffects, ArtisticEffects,
+                                     BlurEffects,  TileEffects};
 
 int32_t Count() {
   int32_t n = 0;
@@ -52,9 +52,11 @@ extern "C" PXFX_API int32_t PXFX_CALL PxParamValueSize(void) {
   return static_cast<int32_t>(sizeof(PxParamValue));
 }
 
-extern "C" PXFX_API int32_t PXFX_CALL PxInvokeEffect(const PxEffectInfo* effect, BitmapRecord* bitmap,
+extern "C" PXFX_API int32_t PXFX_CALL PxInvokeEffect(const PxEffectInfo* effect,
+                                                     BitmapRecord* bitmap,
                                                      const PxParamValue* values) {
-  if (!effect || !effect->invoke || (effect->paramCount > 0 && !values)) return STATUS_BAD_PARAMETER;
+  if (!effect || !effect->invoke || (effect->paramCount > 0 && !values))
+    return STATUS_BAD_PARAMETER;
   return effect->invoke(bitmap, values);
 }
 

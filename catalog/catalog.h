@@ -72,5 +72,6 @@ Family PlaneEffects();     // plane, plane bend
 Family ShearEffects();     // perspective, free-hand shear
 Family ArtisticEffects();  // impressionist, ocean, rev effect, ...
 Family BlurEffects();      // glow filter, radial and zoom blur, wind, diffuse glow, vignette
+Family TileEffects();      // pixelate, fragment, ...
 
 }  // namespace pxfx::catalog

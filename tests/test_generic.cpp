@@ -21,6 +21,7 @@ namespace {
 class Generic : public ::testing::TestWithParam<int> {
  public:
   int32_t CallInvoke(BitmapRecord* bitmap) { return Invoke(bitmap); }
+  const char* Name() const { return effect().name; }
 
  protected:
   const PxEffectInfo& effect() const { return *PxEffectAt(GetParam()); }
@@ -110,6 +111,19 @@ void RunAllocationFailures(Generic* t, int32_t perspective, const Format& f, boo
   }
 }
 
+// Effects that change only 8-bit working rows and give deeper images back unchanged.
+constexpr const char* kEightBitOnly[] = {"fragment"};
+
+bool IsDeep(const Format& f) {
+  return f.bitsPerPixel == 12 || f.bitsPerPixel == 16 || f.bitsPerPixel >= 48;
+}
+
+bool ChangesOnlyEightBitRows(const char* effect) {
+  for (const char* e : kEightBitOnly)
+    if (std::string(e) == effect) return true;
+  return false;
+}
+
 // A callback that says stop at its k-th call stops the effect with that answer, for every k.
 void RunCancellations(Generic* t, int32_t perspective, const Format& f, bool region) {
   for (int k = 1;; ++k) {
@@ -134,7 +148,9 @@ void RunCancellations(Generic* t, int32_t perspective, const Format& f, bool reg
     EXPECT_EQ(leaks.NewBlocks(), "");
     if (calls < k) {
       EXPECT_EQ(status, STATUS_OK);
-      EXPECT_GT(k, 1) << "the effect reports no progress at all";
+      if (!(IsDeep(f) && ChangesOnlyEightBitRows(t->Name()))) {
+        EXPECT_GT(k, 1) << "the effect reports no progress at all";
+      }
       break;
     }
     EXPECT_EQ(status, 2);
@@ -179,6 +195,8 @@ constexpr TinyRefusal kTinyRefusals[] = {
     // accepted in both.
     {"rev-effect", 10, 10, STATUS_BAD_PARAMETER,
      "its default line height of 10 rows is refused on a bitmap less than 10 rows high"},
+    {"ring-effect", 10, 10, STATUS_BAD_PARAMETER,
+     "its 10-pixel rings need a diagonal of at least 10 pixels and 10 rings one of 20"},
 };
 
 const TinyRefusal* RefusalFor(const char* effect, int32_t w, int32_t h) {
@@ -249,7 +267,10 @@ TEST_P(Generic, RegionLimitsTheChange) {
           if (!same) (mask[static_cast<size_t>(y) * w + x] ? changedInside : changedOutside)++;
         }
       EXPECT_EQ(changedOutside, 0);
-      EXPECT_GT(changedInside, 0) << "the defaults should change something inside the region";
+      if (IsDeep(f) && ChangesOnlyEightBitRows(effect().name))
+        EXPECT_EQ(changedInside, 0) << "deep images come back unchanged";
+      else
+        EXPECT_GT(changedInside, 0) << "the defaults should change something inside the region";
     }
   }
 }

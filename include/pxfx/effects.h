@@ -113,6 +113,23 @@ PXFX_API int32_t PXFX_CALL Px_RevEffectBitmap(BitmapRecord* bitmap, uint32_t lin
 PXFX_API int32_t PXFX_CALL Px_GlowFilterBitmap(BitmapRecord* bitmap, uint32_t dimension,
                                                uint32_t gain, uint32_t threshold, int32_t flags);
 
+/* Tiles, mosaics and cells. */
+/* flags: bits 0-3 cell value (0 maximum, 1 minimum, 2 average); 0x10 rectangular cells, 0x20
+   polar cells round `center`; 0x100 cellWidth is a count (else a size), 0x200 it is a size;
+   0x400 cellHeight is a count (else a size), 0x800 it is a size. */
+PXFX_API int32_t PXFX_CALL Px_PixelateBitmap(BitmapRecord* bitmap, int32_t cellWidth,
+                                             int32_t cellHeight, uint32_t opacity, POINT center,
+                                             uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_FragmentBitmap(BitmapRecord* bitmap, int32_t distance,
+                                             uint32_t opacity, uint32_t flags);
+/* flags: bits 0-1 edge mode (0 fill colour, 1 and 3 nearest pixel, 2 unchanged); 0x10 angles grow
+   by `angle` (1/100 degree) ring by ring, else random from `seed` (0: the tick count); 0x100
+   sizeValue is the ring width, 0x200 the outer radius (one of the two is required). */
+PXFX_API int32_t PXFX_CALL Px_RingEffectBitmap(BitmapRecord* bitmap, int32_t centerX,
+                                               int32_t centerY, uint32_t sizeValue,
+                                               uint32_t countValue, uint32_t seed,
+                                               COLORREF fillColor, int32_t angle, uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

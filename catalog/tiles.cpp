@@ -1,0 +1,89 @@
+// Catalog entries of the tiles, mosaics and cells.
+#include "catalog/catalog.h"
+
+namespace pxfx::catalog {
+namespace {
+
+constexpr const char* kFamily = "Tiles, mosaics and cells";
+
+const PxParamInfo kPixelateParams[] = {
+    Int("cellWidth", "pixels, cells, degrees or sectors",
+        "rectangular: cell width (or column count with 0x100); polar: sector angle (or sector "
+        "count with 0x100)",
+        kInt32Min, kInt32Max, 1, 200, 14),
+    Int("cellHeight", "pixels or cells",
+        "rectangular: cell height (or row count with 0x400); polar: ring width (or ring count "
+        "with 0x400)",
+        kInt32Min, kInt32Max, 1, 200, 14),
+    Uint("opacity", "percent", "share of the cell value in each pixel; 0 changes nothing", 0, 100,
+         1, 100, 100),
+    Point("center", "polar cells: the centre, at most one pixel outside the rectangle", 500, 500),
+    Flags("flags",
+          "bits 0-3 cell value: 0 maximum, 1 minimum, 2 average; 0x10 rectangular cells, 0x20 "
+          "polar cells; 0x100 cellWidth is a count, 0x200 a size; 0x400 cellHeight is a count, "
+          "0x800 a size (one of the four must be set)",
+          0xA12),
+};
+
+const PxParamInfo kFragmentParams[] = {
+    Int("distance", "pixels", "shift of each of the four copies, across and down", kInt32Min,
+        kInt32Max, 0, 50, 6),
+    Uint("opacity", "percent", "the mean of the copies is scaled by this share", 0, 100, 0, 100,
+         100),
+    Flags("flags", "reserved, must be 0", 0),
+};
+
+// Ten rings of ten pixels turned at random; a source beyond the edge repeats the nearest pixel.
+const PxParamInfo kRingParams[] = {
+    Point("center", "centre of the rings, inside the bitmap (its right and bottom edges included)",
+          500, 500),
+    Uint("sizeValue", "pixels",
+         "ring width (flags 0x100) or outer radius (0x200); 2 to the bitmap's diagonal", 0,
+         kUint32Max, 2, 400, 10),
+    Uint("countValue", "rings", "number of rings; 1 to half the bitmap's diagonal", 0, kUint32Max,
+         1, 60, 10),
+    Uint("seed", "", "seed of the random angles, 0 to 500; 0 takes the tick count", 0, kUint32Max,
+         0, 500, 7),
+    Color("fillColor", "colour for sources beyond the edge (edge mode 0)", 0x000000),
+    Int("angle", "1/100 degree", "step between rings with flags 0x10", kInt32Min, kInt32Max, -18000,
+        18000, 1500),
+    Flags("flags",
+          "bits 0-1 edge mode: 0 colour, 1 nearest pixel, 2 unchanged; 0x10 angles grow by the "
+          "step, else random; 0x100 the size is the ring width, 0x200 the outer radius",
+          0x101),
+};
+
+const PxEffectInfo kTileEffects[] = {
+    {"pixelate", "Px_PixelateBitmap", kFamily,
+     "Blocks of one colour: the maximum, minimum or average of rectangular or polar cells",
+     CountOf(kPixelateParams), kPixelateParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_PixelateBitmap(b, static_cast<int32_t>(v[0].value),
+                                static_cast<int32_t>(v[1].value), static_cast<uint32_t>(v[2].value),
+                                v[3].point, static_cast<uint32_t>(v[4].value));
+     }},
+    {"fragment", "Px_FragmentBitmap", kFamily,
+     "Four diagonally shifted copies averaged, as through a cracked lens (8-bit images)",
+     CountOf(kFragmentParams), kFragmentParams, STATUS_NULL_BITMAP, PX_TRAIT_EFFECT_BOUNDS,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_FragmentBitmap(b, static_cast<int32_t>(v[0].value),
+                                static_cast<uint32_t>(v[1].value),
+                                static_cast<uint32_t>(v[2].value));
+     }},
+    {"ring-effect", "Px_RingEffectBitmap", kFamily,
+     "Concentric rings round a centre, each turned by its own angle (random or growing)",
+     CountOf(kRingParams), kRingParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_RingEffectBitmap(
+           b, v[0].point.x, v[0].point.y, static_cast<uint32_t>(v[1].value),
+           static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+           static_cast<COLORREF>(v[4].value), static_cast<int32_t>(v[5].value),
+           static_cast<uint32_t>(v[6].value));
+     }},
+};
+
+}  // namespace
+
+Family TileEffects() { return {kTileEffects, sizeof(kTileEffects) / sizeof(kTileEffects[0])}; }
+
+}  // namespace pxfx::catalog
