@@ -1,24 +1,22 @@
 #include "image_io.h"
 
 #include <fcntl.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vips/vips.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <csetjmp>
+#include <climits>
+#include <csignal>
 #include <cstring>
-// jerror.h after jpeglib.h: it names the message codes the warning filter looks for.
-#include <jerror.h>
-#include <png.h>
+#include <mutex>
+#include <random>
 
 namespace pxfx::cli {
 namespace {
-
-// Decoding a hostile header must not ask for more memory than a real picture needs.
-constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -27,25 +25,6 @@ std::string Lower(std::string s) {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-// Closes a FILE on every path of the C++ wrappers.
-struct FileCloser {
-  FILE* file;
-  ~FileCloser() {
-    if (file) std::fclose(file);
-  }
-};
-
-FILE* OpenForReading(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) throw ToolError("cannot open " + path + ": " + ErrnoText());
-  struct stat info {};
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    throw ToolError("cannot read " + path + ": it is a directory");
-  }
-  return file;
-}
-
 uint16_t Load16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
@@ -53,244 +32,465 @@ uint16_t Load16(const uint8_t* p) {
 }
 void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
-// ---- PNG ------------------------------------------------------------------------------------
-//
-// libpng reports errors by calling a function that must not return; ours longjmps back into the
-// decode or encode routine. Those routines and their state hold nothing with a destructor, so
-// the jump skips no C++ object; the C++ wrappers around them own the buffers and the libpng
-// structures and release them whichever way the routine ends.
-
-struct PngState {
-  std::jmp_buf jump;
-  char message[256];
-  png_structp png;
-  png_infop info;
-  uint8_t* pixels;  // malloc
-  png_bytep* rows;  // malloc
-  png_uint_32 width, height;
-  int channels, depth;
-};
-
-void PngError(png_structp png, png_const_charp message) {
-  auto* state = static_cast<PngState*>(png_get_error_ptr(png));
-  std::snprintf(state->message, sizeof state->message, "%s", message ? message : "PNG error");
-  std::longjmp(state->jump, 1);
-}
-
-// Warnings (an odd colour profile, a bad ancillary chunk) leave a usable picture.
-void PngWarning(png_structp, png_const_charp) {}
-
-bool SetRowPointers(PngState* s, size_t rowBytes) {
-  s->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (s->height ? s->height : 1)));
-  if (!s->rows) return false;
-  for (png_uint_32 y = 0; y < s->height; ++y) s->rows[y] = s->pixels + rowBytes * y;
-  return true;
-}
-
-bool DecodePng(FILE* file, PngState* s) {
-  png_byte signature[8];
-  if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    std::snprintf(s->message, sizeof s->message, "not a PNG file");
-    return false;
+// Owns one libvips object reference.
+template <typename T>
+struct VipsRef {
+  T* p = nullptr;
+  VipsRef() = default;
+  explicit VipsRef(T* object) : p(object) {}
+  ~VipsRef() { Reset(); }
+  VipsRef(const VipsRef&) = delete;
+  VipsRef& operator=(const VipsRef&) = delete;
+  void Reset(T* object = nullptr) {
+    if (p) g_object_unref(p);
+    p = object;
   }
-  s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, PngError, PngWarning);
-  if (!s->png) {
-    std::snprintf(s->message, sizeof s->message, "out of memory");
-    return false;
-  }
-  if (setjmp(s->jump)) return false;
-  s->info = png_create_info_struct(s->png);
-  if (!s->info) png_error(s->png, "out of memory");
-  png_init_io(s->png, file);
-  png_set_sig_bytes(s->png, 8);
-  png_read_info(s->png, s->info);
-
-  const int colorType = png_get_color_type(s->png, s->info);
-  const int bitDepth = png_get_bit_depth(s->png, s->info);
-  const bool hasTransparency = png_get_valid(s->png, s->info, PNG_INFO_tRNS) != 0;
-  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s->png);
-  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(s->png);
-  if (hasTransparency) png_set_tRNS_to_alpha(s->png);
-  // Gray with alpha has no bitmap format of its own: it becomes RGBA of the same depth.
-  if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA ||
-      (colorType == PNG_COLOR_TYPE_GRAY && hasTransparency))
-    png_set_gray_to_rgb(s->png);
-  png_set_interlace_handling(s->png);
-  png_read_update_info(s->png, s->info);
-
-  s->width = png_get_image_width(s->png, s->info);
-  s->height = png_get_image_height(s->png, s->info);
-  s->channels = png_get_channels(s->png, s->info);
-  s->depth = png_get_bit_depth(s->png, s->info);
-  if ((s->depth != 8 && s->depth != 16) || s->channels < 1 || s->channels > 4 || s->channels == 2)
-    png_error(s->png, "unsupported PNG layout");
-  const uint64_t rowBytes = uint64_t{s->width} * s->channels * (s->depth / 8);
-  if (rowBytes != png_get_rowbytes(s->png, s->info)) png_error(s->png, "unexpected PNG row size");
-  if (rowBytes * s->height > kMaxImageBytes || s->width > 0x7FFFFFFF || s->height > 0x7FFFFFFF)
-    png_error(s->png, "image too large");
-  s->pixels = static_cast<uint8_t*>(std::malloc(std::max<uint64_t>(rowBytes * s->height, 1)));
-  if (!s->pixels || !SetRowPointers(s, rowBytes)) png_error(s->png, "out of memory");
-  png_read_image(s->png, s->rows);
-  // Reading on to the end chunk refuses a file cut short after its pixel data.
-  png_read_end(s->png, nullptr);
-  return true;
-}
-
-bool EncodePng(FILE* file, PngState* s) {
-  s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, PngError, PngWarning);
-  if (!s->png) {
-    std::snprintf(s->message, sizeof s->message, "out of memory");
-    return false;
-  }
-  if (setjmp(s->jump)) return false;
-  s->info = png_create_info_struct(s->png);
-  if (!s->info) png_error(s->png, "out of memory");
-  png_init_io(s->png, file);
-  static const int kColorTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
-                                    PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
-  png_set_IHDR(s->png, s->info, s->width, s->height, s->depth, kColorTypes[s->channels - 1],
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(s->png, s->info);
-  png_write_image(s->png, s->rows);
-  png_write_end(s->png, nullptr);
-  return true;
-}
-
-struct PngReadGuard {
-  PngState* s;
-  ~PngReadGuard() {
-    if (s->png) png_destroy_read_struct(&s->png, s->info ? &s->info : nullptr, nullptr);
-    std::free(s->rows);
-    std::free(s->pixels);
+  T** out() {
+    Reset();
+    return &p;
   }
 };
+using ImageRef = VipsRef<VipsImage>;
 
-struct PngWriteGuard {
-  PngState* s;
-  ~PngWriteGuard() {
-    if (s->png) png_destroy_write_struct(&s->png, s->info ? &s->info : nullptr);
-    std::free(s->rows);
-  }
-};
-
-// ---- JPEG -----------------------------------------------------------------------------------
-//
-// The same arrangement as for PNG: libjpeg's error exit longjmps into routines that own nothing.
-
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void JpegErrorExit(j_common_ptr info) {
-  auto* error = reinterpret_cast<JpegError*>(info->err);
-  (*info->err->format_message)(info, error->message);
-  std::longjmp(error->jump, 1);
+// libvips' last error as one line, and the buffer cleared for the next call.
+std::string LibraryMessage() {
+  std::string text = vips_error_buffer();
+  vips_error_clear();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  for (char& c : text)
+    if (c == '\n') c = ';';
+  return text.empty() ? "the image library gave up" : text;
 }
 
-// libjpeg only warns when the data stops early and pads the picture with gray; a cut file is
-// an error for the tool, never a picture half made up.
-void JpegMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(info);
-  if (level < 0) ++info->err->num_warnings;
+[[noreturn]] void Fail(const std::string& name, const std::string& what) {
+  throw ToolError(name + ": " + what);
 }
 
-struct JpegReadState {
-  JpegError error;
-  jpeg_decompress_struct info;
-  bool created;
-  uint8_t* pixels;  // malloc
-  int32_t width, height;
-  int channels;
+bool Deep(VipsBandFormat format) {
+  return format != VIPS_FORMAT_UCHAR && format != VIPS_FORMAT_CHAR;
+}
+
+std::string LoaderFormat(const char* loader) {
+  // "VipsForeignLoadJpegBuffer" -> "jpegload_buffer" -> "jpeg"
+  const char* nickname = loader ? vips_nickname_find(g_type_from_name(loader)) : nullptr;
+  std::string name = nickname ? nickname : "";
+  const size_t at = name.find("load");
+  if (at != std::string::npos) name.resize(at);
+  return name;
+}
+
+std::string BlobOf(VipsImage* image, const char* field) {
+  if (!vips_image_get_typeof(image, field)) return {};
+  const void* data = nullptr;
+  size_t size = 0;
+  if (vips_image_get_blob(image, field, &data, &size) != 0 || !data) {
+    vips_error_clear();
+    return {};
+  }
+  return std::string(static_cast<const char*>(data), size);
+}
+
+// Opens the bytes as a picture of 8- or 16-bit gray, gray+alpha, RGB or RGBA, upright when asked,
+// and fills `meta`. The bytes must outlive the returned image.
+void OpenPicture(const void* data, size_t size, const std::string& name, const ReadOptions& options,
+                 ImageMeta* meta, ImageRef* result) {
+  EnsureImageLibrary();
+  if (size == 0) Fail(name, "the file is empty");
+  const char* loader = vips_foreign_find_load_buffer(data, size);
+  if (!loader) {
+    vips_error_clear();
+    Fail(name, "not a picture in a format this tool reads");
+  }
+  meta->loader = LoaderFormat(loader);
+  // The PNG reader stops once it has the pixels; a file cut short after them is still refused.
+  static const uint8_t kPngEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  if (meta->loader == "png" &&
+      (size < sizeof kPngEnd ||
+       std::memcmp(static_cast<const uint8_t*>(data) + size - sizeof kPngEnd, kPngEnd,
+                   sizeof kPngEnd) != 0))
+    Fail(name, "the file ends too early (truncated PNG)");
+  // Pixels are decoded only when asked for: the header alone gives the size and orientation.
+  ImageRef image(vips_image_new_from_buffer(data, size, "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                            "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr));
+  if (!image.p) Fail(name, LibraryMessage());
+  const uint64_t pixels = uint64_t(image.p->Xsize) * uint64_t(image.p->Ysize);
+  if (pixels > options.maxPixels)
+    Fail(name, "image too large: " + std::to_string(image.p->Xsize) + " x " +
+                   std::to_string(image.p->Ysize) + " = " + std::to_string(pixels) +
+                   " pixels, above the limit of " + std::to_string(options.maxPixels) +
+                   " (--max-pixels raises it)");
+  meta->storedOrientation = vips_image_get_orientation(image.p);
+  meta->hasOrientation = vips_image_get_typeof(image.p, VIPS_META_ORIENTATION) != 0;
+  meta->orientation = meta->storedOrientation;
+  if (options.autorotate && meta->storedOrientation != 1) {
+    // Turning needs the whole picture at hand, so it is read for random access.
+    image.Reset(
+        vips_image_new_from_buffer(data, size, "", "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr));
+    if (!image.p) Fail(name, LibraryMessage());
+    ImageRef upright;
+    if (vips_autorot(image.p, upright.out(), nullptr) != 0) Fail(name, LibraryMessage());
+    image.Reset(upright.p);
+    upright.p = nullptr;
+    meta->orientation = 1;
+  }
+  meta->icc = BlobOf(image.p, VIPS_META_ICC_NAME);
+  meta->exif = BlobOf(image.p, VIPS_META_EXIF_NAME);
+  meta->xmp = BlobOf(image.p, VIPS_META_XMP_NAME);
+  meta->xres = image.p->Xres;
+  meta->yres = image.p->Yres;
+
+  const VipsInterpretation interpretation = vips_image_guess_interpretation(image.p);
+  const bool deep = Deep(image.p->BandFmt);
+  const bool gray = interpretation == VIPS_INTERPRETATION_B_W ||
+                    interpretation == VIPS_INTERPRETATION_GREY16 ||
+                    (interpretation == VIPS_INTERPRETATION_MULTIBAND && image.p->Bands <= 2);
+  const VipsInterpretation target =
+      gray ? (deep ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
+           : (deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+  if (interpretation != target && interpretation != VIPS_INTERPRETATION_MULTIBAND) {
+    ImageRef converted;
+    if (vips_colourspace(image.p, converted.out(), target, nullptr) != 0)
+      Fail(name, LibraryMessage());
+    image.Reset(converted.p);
+    converted.p = nullptr;
+  }
+  const VipsBandFormat format = deep ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR;
+  if (image.p->BandFmt != format) {
+    ImageRef cast;
+    if (vips_cast(image.p, cast.out(), format, nullptr) != 0) Fail(name, LibraryMessage());
+    image.Reset(cast.p);
+    cast.p = nullptr;
+  }
+  const bool alpha = vips_image_hasalpha(image.p) != 0;
+  const int colour = gray ? 1 : 3;
+  int bands = colour + (alpha ? 1 : 0);
+  if (image.p->Bands < colour)
+    Fail(name, "unsupported layout of " + std::to_string(image.p->Bands) + " bands");
+  if (image.p->Bands != bands) {
+    // Extra bands beyond colour and one alpha are dropped.
+    ImageRef kept;
+    if (alpha) {
+      ImageRef first, last;
+      if (vips_extract_band(image.p, first.out(), 0, "n", colour, nullptr) != 0 ||
+          vips_extract_band(image.p, last.out(), image.p->Bands - 1, nullptr) != 0 ||
+          vips_bandjoin2(first.p, last.p, kept.out(), nullptr) != 0)
+        Fail(name, LibraryMessage());
+    } else if (vips_extract_band(image.p, kept.out(), 0, "n", colour, nullptr) != 0) {
+      Fail(name, LibraryMessage());
+    }
+    image.Reset(kept.p);
+    kept.p = nullptr;
+    bands = image.p->Bands;
+  }
+  meta->channels = bands;
+  meta->depth = deep ? 16 : 8;
+  result->Reset(image.p);
+  image.p = nullptr;
+}
+
+// The pixels strip by strip into a bitmap, so the decoded picture is held once.
+Bitmap FillBitmap(VipsImage* image, const ImageMeta& meta, const std::string& name) {
+  const bool deep = meta.depth == 16;
+  int32_t bits = 0, order = PX_ORDER_RGB;
+  switch (meta.channels) {
+    case 1:
+      bits = deep ? 16 : 8;
+      if (deep) order = PX_ORDER_GRAY;
+      break;
+    case 2:
+    case 4:
+      bits = deep ? 64 : 32;
+      break;
+    default:
+      bits = deep ? 48 : 24;
+      break;
+  }
+  Bitmap bitmap = Bitmap::Create(image->Xsize, image->Ysize, bits, order);
+  const int bytes = meta.depth / 8;
+  std::vector<uint8_t> row(bitmap.rowBytes());
+  VipsRef<VipsRegion> region(vips_region_new(image));
+  if (!region.p) Fail(name, LibraryMessage());
+  constexpr int kStrip = 64;
+  for (int top = 0; top < image->Ysize; top += kStrip) {
+    VipsRect rect{0, top, image->Xsize, std::min(kStrip, image->Ysize - top)};
+    if (vips_region_prepare(region.p, &rect) != 0) Fail(name, LibraryMessage());
+    for (int y = top; y < top + rect.height; ++y) {
+      const auto* source = reinterpret_cast<const uint8_t*>(VIPS_REGION_ADDR(region.p, 0, y));
+      if (meta.channels == 2) {
+        // Gray with alpha has no bitmap format of its own: RGBA of the same depth.
+        for (int x = 0; x < image->Xsize; ++x) {
+          for (int c = 0; c < 4; ++c)
+            std::memcpy(&row[(size_t(x) * 4 + c) * bytes],
+                        source + (size_t(x) * 2 + (c == 3 ? 1 : 0)) * bytes, bytes);
+        }
+        bitmap.SetRow(y, row.data());
+      } else {
+        bitmap.SetRow(y, source);
+      }
+    }
+  }
+  return bitmap;
+}
+
+bool ReadWhole(int fd, std::string* bytes) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  if (path.empty()) throw ToolError("an empty file name was given", kExitUsage);
+  std::string bytes;
+  if (path == "-") {
+    if (!ReadWhole(STDIN_FILENO, &bytes))
+      throw ToolError("cannot read standard input: " + ErrnoText());
+    return bytes;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw ToolError("cannot open " + path + ": " + ErrnoText());
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    throw ToolError("cannot read " + path + ": it is a directory");
+  }
+  const bool ok = ReadWhole(fd, &bytes);
+  const std::string why = ErrnoText();
+  close(fd);
+  if (!ok) throw ToolError("cannot read " + path + ": " + why);
+  return bytes;
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+// Formats whose savers keep 16-bit samples; the others get 8.
+bool HoldsSixteenBits(const std::string& suffix) {
+  for (const char* s : {".png", ".tif", ".tiff", ".ppm", ".pgm", ".pnm", ".pam", ".v", ".vips"})
+    if (suffix == s) return true;
+  return false;
+}
+bool IsJpeg(const std::string& suffix) {
+  return suffix == ".jpg" || suffix == ".jpeg" || suffix == ".jpe" || suffix == ".jfif";
+}
+bool IsPng(const std::string& suffix) { return suffix == ".png"; }
+bool TakesQuality(const std::string& suffix) {
+  for (const char* s : {".jpg", ".jpeg", ".jpe", ".jfif", ".webp", ".heic", ".heif", ".avif",
+                        ".jp2", ".j2k", ".jxl"})
+    if (suffix == s) return true;
+  return false;
+}
+
+// What the generator reads from: a bitmap in the host API's row format.
+struct BitmapSource {
+  const BitmapRecord* bitmap;
+  int bitmapChannels, bitmapDepth;
+  bool twelveBits, bgr;
+  int outChannels, outDepth;
 };
 
-bool DecodeJpeg(FILE* file, JpegReadState* s) {
-  s->info.err = jpeg_std_error(&s->error.manager);
-  s->error.manager.error_exit = JpegErrorExit;
-  s->error.manager.emit_message = JpegMessage;
-  if (setjmp(s->error.jump)) return false;
-  jpeg_create_decompress(&s->info);
-  s->created = true;
-  jpeg_stdio_src(&s->info, file);
-  jpeg_read_header(&s->info, TRUE);
-  s->info.out_color_space = s->info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_start_decompress(&s->info);
-  s->width = static_cast<int32_t>(s->info.output_width);
-  s->height = static_cast<int32_t>(s->info.output_height);
-  s->channels = s->info.output_components;
-  if (s->channels != 1 && s->channels != 3) {
-    std::snprintf(s->error.message, sizeof s->error.message, "unsupported JPEG colour layout");
-    return false;
+uint32_t Widen12(uint32_t v) { return (v & 0x0FFF) << 4 | (v & 0x0FFF) >> 8; }
+
+int GenerateFromBitmap(VipsRegion* out, void*, void* a, void*, gboolean*) {
+  const auto* s = static_cast<const BitmapSource*>(a);
+  const VipsRect& r = out->valid;
+  const int inBytes = s->bitmapDepth / 8, outBytes = s->outDepth / 8;
+  const size_t rowBytes = size_t(PxBitmapRowBytes(s->bitmap));
+  uint8_t* row = static_cast<uint8_t*>(g_try_malloc(rowBytes ? rowBytes : 1));
+  if (!row) {
+    vips_error("pxfx", "out of memory");
+    return -1;
   }
-  const uint64_t rowBytes = uint64_t(s->info.output_width) * s->channels;
-  if (rowBytes * s->info.output_height > kMaxImageBytes) {
-    std::snprintf(s->error.message, sizeof s->error.message, "image too large");
-    return false;
+  int result = 0;
+  for (int y = r.top; y < r.top + r.height && result == 0; ++y) {
+    if (PxBitmapGetRow(s->bitmap, y, row) != STATUS_OK) {
+      vips_error("pxfx", "cannot read row %d of the bitmap", y);
+      result = -1;
+      break;
+    }
+    auto* dest = reinterpret_cast<uint8_t*>(VIPS_REGION_ADDR(out, r.left, y));
+    const bool same = s->bitmapChannels == s->outChannels && s->bitmapDepth == s->outDepth &&
+                      !s->twelveBits && !s->bgr;
+    if (same) {
+      const size_t pixel = size_t(s->outChannels) * outBytes;
+      std::memcpy(dest, row + size_t(r.left) * pixel, size_t(r.width) * pixel);
+      continue;
+    }
+    for (int x = r.left; x < r.left + r.width; ++x) {
+      uint32_t v[4];
+      for (int c = 0; c < s->bitmapChannels; ++c) {
+        const uint8_t* p = row + (size_t(x) * s->bitmapChannels + c) * inBytes;
+        v[c] = inBytes == 2 ? Load16(p) : *p;
+        if (s->twelveBits) v[c] = Widen12(v[c]);
+      }
+      if (s->bgr) std::swap(v[0], v[2]);
+      uint32_t o[4];
+      const bool outAlpha = s->outChannels == 2 || s->outChannels == 4;
+      const bool inAlpha = s->bitmapChannels == 4;
+      if (s->outChannels <= 2) {
+        // Gray from RGB: equal samples stay what they are.
+        o[0] = s->bitmapChannels == 1 ? v[0] : (v[0] * 299 + v[1] * 587 + v[2] * 114 + 500) / 1000;
+      } else {
+        o[0] = v[0], o[1] = v[1], o[2] = v[2];
+      }
+      if (outAlpha) o[s->outChannels - 1] = inAlpha ? v[3] : (inBytes == 2 ? 0xFFFF : 0xFF);
+      for (int c = 0; c < s->outChannels; ++c) {
+        uint32_t value = o[c];
+        // 257 is the step from 8 to 16 bits; rounding by it gives back every 8-bit value.
+        if (inBytes == 2 && outBytes == 1) value = (value + 128) / 257;
+        uint8_t* p = dest + (size_t(x - r.left) * s->outChannels + c) * outBytes;
+        if (outBytes == 2)
+          Store16(p, static_cast<uint16_t>(value));
+        else
+          *p = static_cast<uint8_t>(value);
+      }
+    }
   }
-  s->pixels = static_cast<uint8_t*>(std::malloc(std::max<uint64_t>(rowBytes * s->height, 1)));
-  if (!s->pixels) {
-    std::snprintf(s->error.message, sizeof s->error.message, "out of memory");
-    return false;
-  }
-  while (s->info.output_scanline < s->info.output_height) {
-    JSAMPROW row = s->pixels + rowBytes * s->info.output_scanline;
-    jpeg_read_scanlines(&s->info, &row, 1);
-  }
-  jpeg_finish_decompress(&s->info);
-  return true;
+  g_free(row);
+  return result;
 }
 
-struct JpegWriteState {
-  JpegError error;
-  jpeg_compress_struct info;
-  bool created;
-  const uint8_t* pixels;
-  int32_t width, height;
-  int channels, quality;
+void SetMetadata(VipsImage* image, const ImageMeta& meta, bool keep) {
+  if (!keep) return;
+  if (!meta.icc.empty())
+    vips_image_set_blob_copy(image, VIPS_META_ICC_NAME, meta.icc.data(), meta.icc.size());
+  if (!meta.exif.empty())
+    vips_image_set_blob_copy(image, VIPS_META_EXIF_NAME, meta.exif.data(), meta.exif.size());
+  if (!meta.xmp.empty())
+    vips_image_set_blob_copy(image, VIPS_META_XMP_NAME, meta.xmp.data(), meta.xmp.size());
+  if (meta.hasOrientation || meta.orientation != 1 || !meta.exif.empty())
+    vips_image_set_int(image, VIPS_META_ORIENTATION, meta.orientation);
+}
+
+std::string SaverOptions(const std::string& suffix, const WriteOptions& options) {
+  if (IsPng(suffix)) {
+    // The fast levels predict each row from the one above, which costs little and gains most;
+    // from level 4 on every adaptive filter is tried for the smallest file.
+    const int level = options.compression >= 0 ? options.compression : kDefaultPngCompression;
+    return "[compression=" + std::to_string(level) + (level <= 3 ? ",filter=up]" : ",filter=all]");
+  }
+  if (TakesQuality(suffix)) {
+    const int quality = options.quality > 0 ? options.quality : (IsJpeg(suffix) ? 92 : 90);
+    return "[Q=" + std::to_string(quality) + "]";
+  }
+  return "";
+}
+
+void CheckSaverOptions(const std::string& suffix, const WriteOptions& options) {
+  if (options.compression >= 0 && !IsPng(suffix))
+    throw ToolError("--compression applies to PNG output only", kExitUsage);
+  if (options.quality >= 0 && !TakesQuality(suffix))
+    throw ToolError("--quality applies to JPEG, WebP, HEIF, AVIF, JPEG 2000 and JPEG XL output",
+                    kExitUsage);
+}
+
+void WriteAll(int fd, const void* data, size_t size, const std::string& name) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw ToolError("cannot write " + name + ": " + ErrnoText());
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// Saves a prepared image whole or not at all.
+void SaveImage(VipsImage* image, const std::string& path, const std::string& suffix,
+               const WriteOptions& options) {
+  const std::string saver = suffix + SaverOptions(suffix, options);
+  if (path == "-") {
+    void* buffer = nullptr;
+    size_t size = 0;
+    if (vips_image_write_to_buffer(image, saver.c_str(), &buffer, &size, nullptr) != 0)
+      Fail("standard output", LibraryMessage());
+    struct Free {
+      void* p;
+      ~Free() { g_free(p); }
+    } release{buffer};
+    WriteAll(STDOUT_FILENO, buffer, size, "standard output");
+    return;
+  }
+  AtomicFile file(path);
+  {
+    VipsRef<VipsTarget> target(vips_target_new_to_descriptor(file.fd()));
+    if (!target.p) Fail(path, LibraryMessage());
+    if (vips_image_write_to_target(image, saver.c_str(), target.p, nullptr) != 0)
+      Fail(path, LibraryMessage());
+  }
+  file.Commit();
+}
+
+// ---- temporaries the signal handlers remove --------------------------------------------------
+
+constexpr int kTemporarySlots = 64;
+char temporaryNames[kTemporarySlots][PATH_MAX];
+std::atomic<int> temporaryUsed[kTemporarySlots];
+
+int RegisterTemporary(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    int expected = 0;
+    if (temporaryUsed[i].compare_exchange_strong(expected, 2)) {
+      std::memcpy(temporaryNames[i], name.c_str(), name.size() + 1);
+      temporaryUsed[i].store(1);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseTemporary(int slot) {
+  if (slot >= 0) temporaryUsed[slot].store(0);
+}
+
+// Signals that end the tool are held back while a finished file is being put in place.
+struct HoldSignals {
+  sigset_t previous;
+  HoldSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGQUIT, SIGPIPE}) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+  }
+  ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
 };
 
-bool EncodeJpeg(FILE* file, JpegWriteState* s) {
-  s->info.err = jpeg_std_error(&s->error.manager);
-  s->error.manager.error_exit = JpegErrorExit;
-  if (setjmp(s->error.jump)) return false;
-  jpeg_create_compress(&s->info);
-  s->created = true;
-  jpeg_stdio_dest(&s->info, file);
-  s->info.image_width = static_cast<JDIMENSION>(s->width);
-  s->info.image_height = static_cast<JDIMENSION>(s->height);
-  s->info.input_components = s->channels;
-  s->info.in_color_space = s->channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&s->info);
-  jpeg_set_quality(&s->info, s->quality, TRUE);
-  jpeg_start_compress(&s->info, TRUE);
-  const size_t rowBytes = static_cast<size_t>(s->width) * s->channels;
-  while (s->info.next_scanline < s->info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(s->pixels) + rowBytes * s->info.next_scanline;
-    jpeg_write_scanlines(&s->info, &row, 1);
-  }
-  jpeg_finish_compress(&s->info);
-  return true;
-}
-
-// Mode bits a newly created file would get, since mkstemp makes its file private.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+std::string RandomSuffix() {
+  static std::atomic<uint64_t> counter{0};
+  std::random_device device;
+  const uint64_t v = (uint64_t(device()) << 20) ^ (uint64_t(getpid()) << 8) ^ counter++;
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  for (int i = 0; i < 10; ++i) out += kDigits[(v >> (i * 5)) % 36];
+  return out;
 }
 
 }  // namespace
 
-ImageType ImageTypeOf(const std::string& path) {
-  const size_t dot = path.find_last_of('.');
-  const size_t slash = path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return ImageType::Unknown;
-  const std::string extension = Lower(path.substr(dot + 1));
-  if (extension == "png") return ImageType::Png;
-  if (extension == "jpg" || extension == "jpeg") return ImageType::Jpeg;
-  return ImageType::Unknown;
+void EnsureImageLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (VIPS_INIT("pxfx") != 0) throw ToolError("cannot start the image library");
+    // The reader's warnings repeat what its error says; the tool prints the error once.
+    g_log_set_handler(
+        "VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    // No operation cache: a cached result would keep a whole picture alive after its use.
+    vips_cache_set_max(0);
+  });
+}
+
+void SetImageLibraryThreads(int threads) {
+  EnsureImageLibrary();
+  vips_concurrency_set(threads);
 }
 
 uint32_t RawImage::Sample(int32_t x, int32_t y, int channel) const {
@@ -306,99 +506,146 @@ void RawImage::SetSample(int32_t x, int32_t y, int channel, uint32_t value) {
     pixels[index] = static_cast<uint8_t>(value);
 }
 
-RawImage ReadPng(const std::string& path) {
-  FileCloser closer{OpenForReading(path)};
-  PngState state;
-  std::memset(&state, 0, sizeof state);
-  PngReadGuard guard{&state};
-  if (!DecodePng(closer.file, &state)) {
-    // libpng says only "Read Error" when the bytes run out.
-    if (std::feof(closer.file)) throw ToolError(path + ": the file ends too early (truncated PNG)");
-    throw ToolError(path + ": " + state.message);
-  }
-
-  RawImage image;
-  image.width = static_cast<int32_t>(state.width);
-  image.height = static_cast<int32_t>(state.height);
-  image.channels = state.channels;
-  image.depth = state.depth;
-  image.pixels.assign(state.pixels, state.pixels + image.RowBytes() * image.height);
-  if (image.depth == 16) {
-    // PNG keeps 16-bit samples big-endian; the host API wants them native.
-    for (size_t i = 0; i + 1 < image.pixels.size(); i += 2)
-      Store16(&image.pixels[i], static_cast<uint16_t>(image.pixels[i] << 8 | image.pixels[i + 1]));
-  }
-  return image;
+Image DecodeImage(const void* data, size_t size, const std::string& name,
+                  const ReadOptions& options) {
+  Image result;
+  ImageRef image;
+  OpenPicture(data, size, name, options, &result.meta, &image);
+  result.bitmap = FillBitmap(image.p, result.meta, name);
+  return result;
 }
 
-void WritePng(const RawImage& image, const std::string& path) {
-  if (image.channels < 1 || image.channels > 4 || (image.depth != 8 && image.depth != 16) ||
-      image.width < 1 || image.height < 1)
-    throw ToolError(path + ": no PNG layout for this picture");
-  std::vector<uint8_t> bytes = image.pixels;
-  if (image.depth == 16) {
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const uint16_t v = Load16(&image.pixels[i]);
-      bytes[i] = static_cast<uint8_t>(v >> 8);
-      bytes[i + 1] = static_cast<uint8_t>(v & 0xFF);
-    }
+Image ReadImageFile(const std::string& path, const ReadOptions& options) {
+  const std::string bytes = ReadFileBytes(path);
+  return DecodeImage(bytes.data(), bytes.size(), path == "-" ? "standard input" : path, options);
+}
+
+Bitmap ReadImage(const std::string& path) { return ReadImageFile(path).bitmap; }
+
+RawImage ReadRawImage(const std::string& path) {
+  const std::string bytes = ReadFileBytes(path);
+  const std::string name = path == "-" ? "standard input" : path;
+  ImageMeta meta;
+  ImageRef image;
+  OpenPicture(bytes.data(), bytes.size(), name, ReadOptions{}, &meta, &image);
+  RawImage raw;
+  raw.width = image.p->Xsize;
+  raw.height = image.p->Ysize;
+  raw.channels = meta.channels;
+  raw.depth = meta.depth;
+  size_t size = 0;
+  void* pixels = vips_image_write_to_memory(image.p, &size);
+  if (!pixels) Fail(name, LibraryMessage());
+  raw.pixels.assign(static_cast<uint8_t*>(pixels), static_cast<uint8_t*>(pixels) + size);
+  g_free(pixels);
+  if (raw.pixels.size() != raw.RowBytes() * raw.height) Fail(name, "unexpected decoded size");
+  return raw;
+}
+
+std::string SaveSuffix(const std::string& path, const std::string& format) {
+  EnsureImageLibrary();
+  std::string suffix;
+  if (!format.empty()) {
+    suffix = '.';
+    suffix += Lower(format);
+  } else {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    suffix = Lower(path.substr(dot));
   }
-  AtomicFile out(path);
-  PngState state;
-  std::memset(&state, 0, sizeof state);
-  PngWriteGuard guard{&state};
-  state.pixels = bytes.data();
-  state.width = static_cast<png_uint_32>(image.width);
-  state.height = static_cast<png_uint_32>(image.height);
-  state.channels = image.channels;
-  state.depth = image.depth;
-  if (!SetRowPointers(&state, image.RowBytes())) throw ToolError(path + ": out of memory");
-  if (!EncodePng(out.file(), &state)) throw ToolError(path + ": " + state.message);
-  out.Commit();
+  if (suffix.size() < 2 || suffix.find_first_of("[]/,") != std::string::npos) return "";
+  const char* saver = vips_foreign_find_save_buffer(suffix.c_str());
+  vips_error_clear();
+  return saver ? suffix : "";
 }
 
-RawImage ReadJpeg(const std::string& path) {
-  FileCloser closer{OpenForReading(path)};
-  JpegReadState state;
-  std::memset(&state, 0, sizeof state);
-  struct Guard {
-    JpegReadState* s;
-    ~Guard() {
-      if (s->created) jpeg_destroy_decompress(&s->info);
-      std::free(s->pixels);
-    }
-  } guard{&state};
-  if (!DecodeJpeg(closer.file, &state)) throw ToolError(path + ": " + state.error.message);
+void WriteImageFile(const BitmapRecord* bitmap, const ImageMeta& meta, const std::string& path,
+                    const WriteOptions& options) {
+  EnsureImageLibrary();
+  if (path.empty()) throw ToolError("an empty file name was given", kExitUsage);
+  std::string format = options.format;
+  if (format.empty() && path == "-") format = meta.loader.empty() ? "png" : meta.loader;
+  std::string suffix = SaveSuffix(path, format);
+  if (suffix.empty() && path == "-" && options.format.empty()) suffix = ".png";
+  if (suffix.empty())
+    throw ToolError(path + ": unknown image type" +
+                        (format.empty() ? " (name it .png, .jpg, .tif, .webp ... or give --format)"
+                                        : " '" + format + "'"),
+                    kExitUsage);
+  CheckSaverOptions(suffix, options);
 
-  RawImage image;
-  image.width = state.width;
-  image.height = state.height;
-  image.channels = state.channels;
-  image.depth = 8;
-  image.pixels.assign(state.pixels, state.pixels + image.RowBytes() * image.height);
-  return image;
+  BitmapSource source{};
+  source.bitmap = bitmap;
+  switch (bitmap->BitsPerPixel) {
+    case 8:
+      source.bitmapChannels = 1, source.bitmapDepth = 8;
+      break;
+    case 12:
+      source.bitmapChannels = 1, source.bitmapDepth = 16, source.twelveBits = true;
+      break;
+    case 16:
+      source.bitmapChannels = 1, source.bitmapDepth = 16;
+      break;
+    case 24:
+      source.bitmapChannels = 3, source.bitmapDepth = 8;
+      break;
+    case 32:
+      source.bitmapChannels = 4, source.bitmapDepth = 8;
+      break;
+    case 48:
+      source.bitmapChannels = 3, source.bitmapDepth = 16;
+      break;
+    case 64:
+      source.bitmapChannels = 4, source.bitmapDepth = 16;
+      break;
+    default:
+      throw ToolError("no image file format for " + std::to_string(bitmap->BitsPerPixel) +
+                      " bits per pixel");
+  }
+  source.bgr = source.bitmapChannels >= 3 && bitmap->ColorOrder == PX_ORDER_BGR;
+  source.outChannels = source.bitmapChannels;
+  if (source.bitmapChannels == 4 && meta.channels == 2) source.outChannels = 2;
+  if (IsJpeg(suffix) && (source.outChannels == 2 || source.outChannels == 4))
+    source.outChannels -= 1;
+  source.outDepth = HoldsSixteenBits(suffix) ? source.bitmapDepth : 8;
+
+  ImageRef image(vips_image_new());
+  const bool deep = source.outDepth == 16;
+  const VipsInterpretation interpretation =
+      source.outChannels <= 2 ? (deep ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
+                              : (deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+  // 72 dots per inch where the input said nothing.
+  const double xres = meta.xres > 0 ? meta.xres : 72 / 25.4;
+  const double yres = meta.yres > 0 ? meta.yres : 72 / 25.4;
+  vips_image_init_fields(image.p, bitmap->Width, bitmap->Height, source.outChannels,
+                         deep ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR, VIPS_CODING_NONE,
+                         interpretation, xres, yres);
+  if (vips_image_pipelinev(image.p, VIPS_DEMAND_STYLE_THINSTRIP, nullptr) != 0 ||
+      vips_image_generate(image.p, nullptr, GenerateFromBitmap, nullptr, &source, nullptr) != 0)
+    Fail(path, LibraryMessage());
+  SetMetadata(image.p, meta, options.keepMetadata);
+  SaveImage(image.p, path, suffix, options);
 }
 
-void WriteJpeg(const RawImage& image, const std::string& path, int quality) {
-  if ((image.channels != 1 && image.channels != 3) || image.depth != 8 || image.width < 1 ||
-      image.height < 1 || image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION)
-    throw ToolError(path + ": no JPEG layout for this picture");
-  AtomicFile out(path);
-  JpegWriteState state;
-  std::memset(&state, 0, sizeof state);
-  struct Guard {
-    JpegWriteState* s;
-    ~Guard() {
-      if (s->created) jpeg_destroy_compress(&s->info);
-    }
-  } guard{&state};
-  state.pixels = image.pixels.data();
-  state.width = image.width;
-  state.height = image.height;
-  state.channels = image.channels;
-  state.quality = quality;
-  if (!EncodeJpeg(out.file(), &state)) throw ToolError(path + ": " + state.error.message);
-  out.Commit();
+void WriteImage(const BitmapRecord* bitmap, const std::string& path) {
+  ImageMeta meta;
+  meta.channels = 0;
+  WriteImageFile(bitmap, meta, path);
+}
+
+void WriteRawImage(const RawImage& raw, const std::string& path) {
+  EnsureImageLibrary();
+  const std::string suffix = SaveSuffix(path, "");
+  if (suffix.empty()) throw ToolError(path + ": unknown image type", kExitUsage);
+  const bool deep = raw.depth == 16;
+  ImageRef image(vips_image_new_from_memory(raw.pixels.data(), raw.pixels.size(), raw.width,
+                                            raw.height, raw.channels,
+                                            deep ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR));
+  if (!image.p) Fail(path, LibraryMessage());
+  image.p->Type = raw.channels <= 2 ? (deep ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W)
+                                    : (deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+  SaveImage(image.p, path, suffix, WriteOptions{});
 }
 
 Bitmap BitmapFromRaw(const RawImage& image) {
@@ -490,10 +737,8 @@ RawImage RawFromBitmap(const BitmapRecord* bitmap) {
       throw ToolError("cannot read row " + std::to_string(y) + ": " + PxStatusName(status));
     if (bits == 12) {
       // Twelve-bit levels widen to sixteen by repeating their top bits, so 4095 becomes 65535.
-      for (int32_t x = 0; x < image.width; ++x) {
-        const uint32_t v = Load16(row + x * 2) & 0x0FFF;
-        Store16(row + x * 2, static_cast<uint16_t>(v << 4 | v >> 8));
-      }
+      for (int32_t x = 0; x < image.width; ++x)
+        Store16(row + x * 2, static_cast<uint16_t>(Widen12(Load16(row + x * 2))));
     }
     if (image.channels >= 3 && bitmap->ColorOrder == PX_ORDER_BGR) {
       for (int32_t x = 0; x < image.width; ++x) {
@@ -517,7 +762,6 @@ RawImage ReduceForJpeg(const RawImage& image) {
     for (int32_t x = 0; x < image.width; ++x) {
       for (int c = 0; c < out.channels; ++c) {
         const uint32_t v = image.Sample(x, y, c);
-        // 257 is the step from 8 to 16 bits; rounding by it gives back every 8-bit value.
         out.SetSample(x, y, c, image.depth == 16 ? (v + 128) / 257 : v);
       }
     }
@@ -525,82 +769,95 @@ RawImage ReduceForJpeg(const RawImage& image) {
   return out;
 }
 
-RawImage ReadRawImage(const std::string& path) {
-  switch (ImageTypeOf(path)) {
-    case ImageType::Png:
-      return ReadPng(path);
-    case ImageType::Jpeg:
-      return ReadJpeg(path);
-    default:
-      break;
-  }
-  throw ToolError(path + ": unknown image type (use .png, .jpg or .jpeg)", kExitUsage);
-}
-
-Bitmap ReadImage(const std::string& path) { return BitmapFromRaw(ReadRawImage(path)); }
-
-void WriteImage(const BitmapRecord* bitmap, const std::string& path) {
-  switch (ImageTypeOf(path)) {
-    case ImageType::Png:
-      return WritePng(RawFromBitmap(bitmap), path);
-    case ImageType::Jpeg:
-      return WriteJpeg(ReduceForJpeg(RawFromBitmap(bitmap)), path);
-    default:
-      break;
-  }
-  throw ToolError(path + ": unknown image type (use .png, .jpg or .jpeg)", kExitUsage);
-}
-
 AtomicFile::AtomicFile(const std::string& path) : path_(path) {
+  if (path.empty()) throw ToolError("an empty file name was given", kExitUsage);
   const size_t slash = path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string pattern = directory + "." + name + ".XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) throw ToolError("cannot write " + path + ": " + ErrnoText());
-  temporary_ = pattern;
-  file_ = fdopen(fd, "wb");
-  if (!file_) {
-    const std::string reason = ErrnoText();
-    close(fd);
-    unlink(temporary_.c_str());
-    throw ToolError("cannot write " + path + ": " + reason);
+  directory_ = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  fd_ = open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ >= 0) return;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+    throw ToolError("cannot write " + path + ": " + ErrnoText());
+  // No unnamed files here: a short hidden name, whatever the length of the final one.
+  std::string pattern = directory_ + "/.pxfx-XXXXXX";
+  {
+    HoldSignals hold;
+    fd_ = mkstemp(pattern.data());
+    if (fd_ >= 0) slot_ = RegisterTemporary(pattern);
   }
+  if (fd_ < 0) throw ToolError("cannot write " + path + ": " + ErrnoText());
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd_, 0666 & ~mask) != 0) {
+    const std::string why = ErrnoText();
+    Discard();
+    throw ToolError("cannot write " + path + ": " + why);
+  }
+  // The name is kept in the slot; Discard and Commit use it from there.
 }
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 void AtomicFile::Discard() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-    unlink(temporary_.c_str());
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  if (slot_ >= 0) {
+    HoldSignals hold;
+    unlink(temporaryNames[slot_]);
+    ReleaseTemporary(slot_);
+    slot_ = -1;
   }
 }
 
+void AtomicFile::Write(const void* data, size_t size) { WriteAll(fd_, data, size, path_); }
+
 void AtomicFile::Commit() {
-  FILE* file = file_;
-  file_ = nullptr;
-  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0 &&
-                       fchmod(fileno(file), NewFileMode()) == 0 && fsync(fileno(file)) == 0;
-  const std::string reason = ErrnoText();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    unlink(temporary_.c_str());
-    throw ToolError("cannot write " + path_ + ": " + (written ? ErrnoText() : reason));
-  }
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (fsync(fd_) != 0) {
     const std::string why = ErrnoText();
-    unlink(temporary_.c_str());
+    Discard();
     throw ToolError("cannot write " + path_ + ": " + why);
   }
+  std::string failure;
+  {
+    HoldSignals hold;
+    std::string name;
+    if (slot_ >= 0) {
+      name = temporaryNames[slot_];
+    } else {
+      // Linked in under a short name of its own, then renamed over the final one.
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      for (int attempt = 0; attempt < 16 && name.empty(); ++attempt) {
+        const std::string candidate = directory_ + "/.pxfx-" + RandomSuffix();
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+          name = candidate;
+        else if (errno != EEXIST)
+          break;
+      }
+      if (name.empty()) failure = ErrnoText();
+    }
+    if (!name.empty() && std::rename(name.c_str(), path_.c_str()) != 0) {
+      failure = ErrnoText();
+      unlink(name.c_str());
+    }
+    if (slot_ >= 0) {
+      ReleaseTemporary(slot_);
+      slot_ = -1;
+    }
+  }
+  close(fd_);
+  fd_ = -1;
+  if (!failure.empty()) throw ToolError("cannot write " + path_ + ": " + failure);
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
   AtomicFile out(path);
-  if (std::fwrite(text.data(), 1, text.size(), out.file()) != text.size())
-    throw ToolError("cannot write " + path + ": " + ErrnoText());
+  out.Write(text.data(), text.size());
   out.Commit();
+}
+
+void RemoveTemporariesForSignal() {
+  for (int i = 0; i < kTemporarySlots; ++i)
+    if (temporaryUsed[i].load() == 1) unlink(temporaryNames[i]);
 }
 
 }  // namespace pxfx::cli

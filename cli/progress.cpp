@@ -1,8 +1,12 @@
 #include "progress.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
+#include "image_io.h"
 #include "pxfx/host.h"
 
 namespace pxfx::cli {
@@ -10,15 +14,47 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-// The first interrupt asks the running effect to stop; a second one ends the tool at once.
-void OnInterrupt(int) {
-  interrupted = 1;
-  std::signal(SIGINT, SIG_DFL);
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGXFSZ:
+      return "SIGXFSZ";
+  }
+  return "a signal";
+}
+
+// Outputs are written into unnamed files until they are complete, so ending at once, in the
+// middle of reading, the effect or writing, leaves nothing behind; the few named temporaries of
+// file systems without unnamed files are removed first. Only async-signal-safe calls here.
+void OnStopSignal(int signal) {
+  interrupted = signal;
+  RemoveTemporariesForSignal();
+  const char* prefix = "\npxfx: stopped by ";
+  const char* name = SignalName(signal);
+  const char* suffix = "; unfinished outputs are not written\n";
+  ssize_t ignored = write(STDERR_FILENO, prefix, std::strlen(prefix));
+  ignored = write(STDERR_FILENO, name, std::strlen(name));
+  ignored = write(STDERR_FILENO, suffix, std::strlen(suffix));
+  (void)ignored;
+  _exit(128 + signal);
 }
 
 }  // namespace
 
-void InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
+void InstallInterruptHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kStopSignals) sigaction(s, &action, nullptr);
+}
 bool Interrupted() { return interrupted != 0; }
 
 ProgressBar::ProgressBar(FILE* stream, bool enabled) : stream_(stream), enabled_(enabled) {

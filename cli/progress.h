@@ -38,7 +38,9 @@ class ProgressBar {
   std::string label_;
 };
 
-// Set by SIGINT while an effect runs: the callback then asks the effect to stop.
+// SIGINT, SIGTERM, SIGHUP and SIGXFSZ end the tool at once with 128 + the signal, whatever it is
+// doing, leaving no output and no temporary file. Interrupted() says whether one arrived (the
+// status callback then asks a running effect to stop).
 void InstallInterruptHandler();
 bool Interrupted();
 

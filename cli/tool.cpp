@@ -26,9 +26,12 @@ namespace pxfx::cli {
 namespace {
 
 constexpr const char* kFileNote =
-    "Images: PNG (8 or 16 bits; gray, gray+alpha, RGB, RGBA, palette) and JPEG (8-bit gray or "
-    "RGB), by extension (.png, .jpg, .jpeg). The output keeps the input's format; a JPEG output "
-    "reduces 16-bit samples to 8 bits and drops alpha.";
+    "Images: whatever libvips reads (PNG, JPEG, TIFF, WebP, GIF, ...), found by content; the "
+    "output's format comes from its extension or --format. '-' is standard input or output. "
+    "8- and 16-bit gray, gray+alpha, RGB and RGBA are kept as they are; formats that hold only 8 "
+    "bits get 16-bit samples rounded, a JPEG drops alpha. ICC profile, EXIF, XMP and resolution "
+    "are kept; the EXIF orientation turns the picture upright first (--no-autorotate keeps the "
+    "stored layout).";
 
 const char* Placeholder(PxParamType type) {
   switch (type) {
@@ -97,7 +100,10 @@ struct EffectCommand {
   std::vector<std::string> text;
   std::vector<CLI::Option*> options;
   std::string region, ellipse, mask, seed, input, output;
+  std::string format, quality, compression, maxPixels;
   bool quiet = false;
+  bool noAutorotate = false;
+  bool stripMetadata = false;
 };
 
 void AddEffectCommand(CLI::App& app, EffectCommand& command) {
@@ -133,8 +139,29 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
       ->type_name("N");
   sub->add_flag("-q," + ToolFlag(effect, "--quiet", "--tool-quiet"), command.quiet,
                 "no progress bar");
-  sub->add_option("INPUT", command.input, "image to read (never changed)")->required();
-  sub->add_option("OUTPUT", command.output, "image to write (may be the input)")->required();
+  sub->add_option(ToolFlag(effect, "--format", "--output-format"), command.format,
+                  "output format (png, jpeg, tiff, webp, ...) when the name does not say it or "
+                  "the output is '-'")
+      ->type_name("NAME");
+  sub->add_option(ToolFlag(effect, "--quality", "--output-quality"), command.quality,
+                  "JPEG, WebP, HEIF or AVIF quality 1..100 (default 92 for JPEG, 90 otherwise)")
+      ->type_name("N");
+  sub->add_option(ToolFlag(effect, "--compression", "--png-compression"), command.compression,
+                  "PNG compression 0..9 (default 1: fast; 9 the smallest file)")
+      ->type_name("N");
+  sub->add_option(ToolFlag(effect, "--max-pixels", "--tool-max-pixels"), command.maxPixels,
+                  "refuse inputs with more pixels than this (default 268435456)")
+      ->type_name("N");
+  sub->add_flag(ToolFlag(effect, "--no-autorotate", "--tool-no-autorotate"), command.noAutorotate,
+                "keep the stored layout and the EXIF orientation tag instead of turning the "
+                "picture upright");
+  sub->add_flag(ToolFlag(effect, "--strip", "--strip-metadata"), command.stripMetadata,
+                "write no ICC profile, EXIF or XMP");
+  sub->add_option("INPUT", command.input, "image to read (never changed); - for standard input")
+      ->required();
+  sub->add_option("OUTPUT", command.output,
+                  "image to write (may be the input); - for standard output")
+      ->required();
   sub->footer(std::string(kFileNote) + "\n");
 }
 
@@ -162,8 +189,37 @@ std::string GivenParameters(const EffectCommand& command) {
   return out;
 }
 
+// An integer option within low..high, or a usage error naming both.
+int64_t ParseBounded(const std::string& option, const std::string& text, int64_t low,
+                     int64_t high) {
+  const std::optional<int64_t> v = ParseInteger(text);
+  if (!v || *v < low || *v > high)
+    throw ToolError(option + ": '" + text + "' is not an integer in " + std::to_string(low) + ".." +
+                        std::to_string(high),
+                    kExitUsage);
+  return *v;
+}
+
+// The output's format must be known before anything is read.
+void CheckOutputName(const std::string& output, const WriteOptions& options) {
+  if (output.empty()) throw ToolError("an empty output file name was given", kExitUsage);
+  if (output == "-") {
+    if (!options.format.empty() && SaveSuffix("", options.format).empty())
+      throw ToolError("--format: unknown image type '" + options.format + "'", kExitUsage);
+    return;
+  }
+  if (SaveSuffix(output, options.format).empty())
+    throw ToolError(
+        output + ": unknown image type" +
+            (options.format.empty()
+                 ? std::string(" (name it .png, .jpg, .tif, .webp ... or give --format)")
+                 : " '" + options.format + "'"),
+        kExitUsage);
+}
+
 // Fails early, before the effect runs, when the output cannot be created where it is named.
 void CheckOutputDirectory(const std::string& output) {
+  if (output == "-") return;
   const size_t slash = output.find_last_of('/');
   const std::string directory =
       slash == std::string::npos ? "." : output.substr(0, slash == 0 ? 1 : slash);
@@ -177,6 +233,7 @@ struct RunScope {
 };
 
 void ApplyMask(Bitmap& bitmap, const std::string& path) {
+  if (path == "-") throw ToolError("--mask: standard input cannot hold the mask", kExitUsage);
   const RawImage mask = ReadRawImage(path);
   if (mask.width != bitmap.width() || mask.height != bitmap.height()) {
     throw ToolError("--mask: " + path + " is " + std::to_string(mask.width) + " x " +
@@ -214,12 +271,25 @@ int RunEffect(const EffectCommand& command, const ToolIo& io) {
   if (!command.ellipse.empty()) ellipse = ParseRect("--ellipse", command.ellipse);
   std::optional<uint32_t> seed;
   if (!command.seed.empty()) seed = ParseSeed("--seed", command.seed);
-  if (ImageTypeOf(command.output) == ImageType::Unknown)
-    throw ToolError(command.output + ": unknown image type (use .png, .jpg or .jpeg)", kExitUsage);
+  WriteOptions writeOptions;
+  writeOptions.format = command.format;
+  writeOptions.keepMetadata = !command.stripMetadata;
+  if (!command.quality.empty())
+    writeOptions.quality = static_cast<int>(ParseBounded("--quality", command.quality, 1, 100));
+  if (!command.compression.empty())
+    writeOptions.compression =
+        static_cast<int>(ParseBounded("--compression", command.compression, 0, 9));
+  ReadOptions readOptions;
+  readOptions.autorotate = !command.noAutorotate;
+  if (!command.maxPixels.empty())
+    readOptions.maxPixels =
+        static_cast<uint64_t>(ParseBounded("--max-pixels", command.maxPixels, 1, int64_t{1} << 40));
+  CheckOutputName(command.output, writeOptions);
 
   CheckOutputDirectory(command.output);
 
-  Bitmap bitmap = ReadImage(command.input);
+  Image image = ReadImageFile(command.input, readOptions);
+  Bitmap& bitmap = image.bitmap;
   EffectValues values(effect, bitmap.get());
   for (int32_t i = 0; i < effect->paramCount; ++i)
     if (given[i]) values.Set(i, *given[i]);
@@ -263,8 +333,8 @@ int RunEffect(const EffectCommand& command, const ToolIo& io) {
       const int64_t v = values.data()[i].value;
       if (v < p.suggestedMin || v > p.suggestedMax)
         io.err << "pxfx: " << command.options[i]->get_name() << " " << command.text[i]
-               << " lies outside the useful range " << FormatRange(p.type, p.suggestedMin, p.suggestedMax)
-               << "\n";
+               << " lies outside the useful range "
+               << FormatRange(p.type, p.suggestedMin, p.suggestedMax) << "\n";
     }
     return kExitFailure;
   }
@@ -272,7 +342,7 @@ int RunEffect(const EffectCommand& command, const ToolIo& io) {
     io.err << "pxfx: interrupted; " << command.output << " not written\n";
     return 130;
   }
-  WriteImage(bitmap.get(), command.output);
+  WriteImageFile(bitmap.get(), image.meta, command.output, writeOptions);
   return kExitOk;
 }
 
@@ -416,7 +486,8 @@ int Run(const std::vector<std::string>& args, const ToolIo& io) {
   for (const auto& command : commands) {
     for (std::string& text : command->text) RestoreEmpty(text);
     for (std::string* text : {&command->region, &command->ellipse, &command->mask, &command->seed,
-                              &command->input, &command->output})
+                              &command->input, &command->output, &command->format,
+                              &command->quality, &command->compression, &command->maxPixels})
       RestoreEmpty(*text);
   }
 
@@ -442,8 +513,7 @@ int Run(const std::vector<std::string>& args, const ToolIo& io) {
   if (demo->parsed()) {
     int32_t width = kDemoWidth, height = kDemoHeight;
     if (!demoSize.empty()) ParseSize("--size", demoSize, &width, &height);
-    if (ImageTypeOf(demoOutput) == ImageType::Unknown)
-      throw ToolError(demoOutput + ": unknown image type (use .png, .jpg or .jpeg)", kExitUsage);
+    CheckOutputName(demoOutput, WriteOptions{});
     const Bitmap picture = MakeDemoPicture(width, height);
     WriteImage(picture.get(), demoOutput);
     return kExitOk;

@@ -31,7 +31,7 @@ TEST_P(PngRoundTrip, KeepsFormatAndEverySample) {
   const Bitmap original = PatternBitmap(13, 7, f.bits, f.order);
   WriteImage(original.get(), dir / "a.png");
 
-  const RawImage raw = ReadPng(dir / "a.png");
+  const RawImage raw = ReadRawImage(dir / "a.png");
   EXPECT_EQ(raw.channels, f.channels);
   EXPECT_EQ(raw.depth, f.depth);
 
@@ -62,7 +62,7 @@ TEST(PngFile, SixteenBitSamplesAreBigEndianInTheFile) {
   image.pixels.resize(4);
   image.SetSample(0, 0, 0, 0x1234);
   image.SetSample(1, 0, 0, 0xABCD);
-  WritePng(image, dir / "g.png");
+  WriteRawImage(image, dir / "g.png");
 
   png_image simple{};
   simple.version = PNG_IMAGE_VERSION;
@@ -104,7 +104,7 @@ TEST(PngFile, PaletteAndGrayAlphaAreExpanded) {
     const uint32_t top = depth == 16 ? 0xFFFF : 0xFF;
     ga.SetSample(0, 0, 0, 7), ga.SetSample(0, 0, 1, top);
     ga.SetSample(1, 0, 0, top), ga.SetSample(1, 0, 1, 3);
-    WritePng(ga, dir / "ga.png");
+    WriteRawImage(ga, dir / "ga.png");
     const Bitmap rgba = ReadImage(dir / "ga.png");
     ASSERT_EQ(rgba.bitsPerPixel(), depth == 16 ? 64 : 32);
     const RawImage back = RawFromBitmap(rgba.get());
@@ -164,14 +164,17 @@ TEST(JpegFile, ReducesDeepAndAlphaFormats) {
   EXPECT_EQ(ReadImage(dir / "g.jpeg").bitsPerPixel(), 8);
 }
 
+// The output's format follows the extension, case-insensitive, or the format named.
 TEST(ImageFiles, TypeFollowsTheExtension) {
-  const std::pair<const char*, ImageType> cases[] = {
-      {"a.png", ImageType::Png},         {"dir.x/A.PNG", ImageType::Png},
-      {"a.jpg", ImageType::Jpeg},        {"a.JpEg", ImageType::Jpeg},
-      {"a.tif", ImageType::Unknown},     {"png", ImageType::Unknown},
-      {"dir.png/a", ImageType::Unknown}, {"a.png.bak", ImageType::Unknown},
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"a.png", "", ".png"},   {"dir.x/A.PNG", "", ".png"}, {"a.jpg", "", ".jpg"},
+      {"a.JpEg", "", ".jpeg"}, {"a.tif", "", ".tif"},       {"a.webp", "", ".webp"},
+      {"png", "", ""},         {"dir.png/a", "", ""},       {"a.png.bak", "", ""},
+      {"a.xyz", "", ""},       {"-", "jpeg", ".jpeg"},      {"out", "PNG", ".png"},
+      {"a.png", "nosuch", ""}, {"-", "png[Q=1]", ""},
   };
-  for (const auto& [path, type] : cases) EXPECT_EQ(ImageTypeOf(path), type) << path;
+  for (const auto& [path, format, suffix] : cases)
+    EXPECT_EQ(SaveSuffix(path, format), suffix) << path << " " << format;
 }
 
 // Broken files give an error that names the file, never a crash or a made-up picture.
@@ -197,7 +200,6 @@ TEST(ImageFiles, BrokenFilesAreRefused) {
       {"text.jpg", "this is not a picture at all"},
       {"header.jpg", jpg.substr(0, 20)},
       {"half.jpg", jpg.substr(0, jpg.size() / 2)},
-      {"png-named.jpg", png},
   };
   for (const auto& [name, bytes] : cases) {
     WriteBytes(dir / name, bytes);
@@ -213,20 +215,32 @@ TEST(ImageFiles, BrokenFilesAreRefused) {
   EXPECT_THROW(ReadImage(dir.path()), ToolError);
 }
 
+// The reader goes by the bytes, not by the name: a PNG called .jpg is read as the PNG it is.
+TEST(ImageFiles, FormatIsFoundByContent) {
+  TempDir dir;
+  const Bitmap picture = PatternBitmap(9, 5, 24, PX_ORDER_RGB);
+  WriteImage(picture.get(), dir / "a.png");
+  WriteBytes(dir / "png-named.jpg", ReadBytes(dir / "a.png"));
+  const Image image = ReadImageFile(dir / "png-named.jpg");
+  EXPECT_EQ(image.meta.loader, "png");
+  for (int32_t y = 0; y < 5; ++y) EXPECT_EQ(image.bitmap.Row(y), picture.Row(y));
+}
+
 // A writer that gives up leaves neither the file nor its temporary beside it.
 TEST(AtomicFile, NothingAppearsUntilCommit) {
   TempDir dir;
   {
     AtomicFile file(dir / "out.txt");
-    std::fputs("partial", file.file());
-    EXPECT_EQ(dir.Files().size(), 1u);  // only the temporary
+    file.Write("partial", 7);
+    // The bytes go to an unnamed file: not even a temporary name shows in the directory.
+    EXPECT_TRUE(dir.Files().empty());
   }
   EXPECT_TRUE(dir.Files().empty());
 
   WriteBytes(dir / "out.txt", "old");
   {
     AtomicFile file(dir / "out.txt");
-    std::fputs("new", file.file());
+    file.Write("new", 3);
     EXPECT_EQ(ReadBytes(dir / "out.txt"), "old");
     file.Commit();
   }
@@ -234,10 +248,29 @@ TEST(AtomicFile, NothingAppearsUntilCommit) {
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"out.txt"});
   struct stat info {};
   ASSERT_EQ(stat((dir / "out.txt").c_str(), &info), 0);
-  // The temporary is private; the committed file gets the mode any new file would get.
+  // The committed file gets the mode any new file would get.
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+}  // namespace
+}  // namespace pxfx::cli
+
+namespace pxfx::cli {
+namespace {
+
+// Names up to the file system's limit of 255 bytes are written: the temporary's name does not
+// grow with the final one.
+TEST(AtomicFile, LongestLegalNamesAreWritten) {
+  TempDir dir;
+  const Bitmap picture = PatternBitmap(3, 2, 24, PX_ORDER_RGB);
+  for (size_t length : {248u, 251u, 255u}) {
+    const std::string name = std::string(length - 4, 'n') + ".png";
+    WriteImage(picture.get(), dir / name);
+    EXPECT_EQ(ReadImage(dir / name).Row(1), picture.Row(1)) << length;
+  }
+  EXPECT_EQ(dir.Files().size(), 3u);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(ToolTest, BadCommandLinesAreRefusedWithOneLine) {
       {{"aging", "--region", "1,2,3", "IN", "OUT"}, 2, "--region"},
       {{"aging", "--region", "0,0,4,4", "--ellipse", "0,0,4,4", "IN", "OUT"}, 2, "exclude"},
       {{"aging", "--seed", "-1", "IN", "OUT"}, 2, "--seed"},
-      {{"aging", "IN", "out.tif"}, 2, "unknown image type"},
+      {{"aging", "IN", "out.xyz"}, 2, "unknown image type"},
       {{"aging", "missing.png", "OUT"}, 1, "missing.png"},
       {{"aging", "broken.png", "OUT"}, 1, "broken.png"},
       {{"aging", "--mask", "missing.png", "IN", "OUT"}, 1, "missing.png"},
@@ -160,7 +160,7 @@ TEST_F(ToolTest, RegionAndMaskLimitTheEffect) {
   mask.pixels.assign(48 * 32, 0);
   for (int32_t y = 0; y < 32; ++y)
     for (int32_t x = 30; x < 40; ++x) mask.SetSample(x, y, 0, 200);
-  WritePng(mask, dir_ / "mask.png");
+  WriteRawImage(mask, dir_ / "mask.png");
   ASSERT_EQ(
       RunCli({"aging", "--seed", "3", "--mask", dir_ / "mask.png", input_, dir_ / "m.png"}).code,
       0);
@@ -168,7 +168,7 @@ TEST_F(ToolTest, RegionAndMaskLimitTheEffect) {
 
   mask.width = 47;
   mask.pixels.resize(47 * 32);
-  WritePng(mask, dir_ / "small.png");
+  WriteRawImage(mask, dir_ / "small.png");
   const auto run = RunCli({"aging", "--mask", dir_ / "small.png", input_, dir_ / "x.png"});
   EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.err.find("47 x 32"), std::string::npos) << run.err;
