@@ -13,6 +13,11 @@ const PxParamInfo kPolarParams[] = {
           "polar, 0x10 polar to rectangular",
           0x01),
 };
+constexpr PxParamSetting kPolarBack[] = {Set("flags", 0x10)};
+constexpr PxParamSetting kPolarKeep[] = {Set("flags", 0x12)};
+const PxArgumentSet kPolarVariants[] = {
+    Variant("polar to rectangular, colour fill", kPolarBack),
+    Variant("polar to rectangular, unchanged edges", kPolarKeep)};
 
 const PxParamInfo kTunnelParams[] = {
     Point("center", "the tunnel's axis (vanishing point)", 500, 500),
@@ -28,8 +33,8 @@ const PxParamInfo kTunnelParams[] = {
     Uint("fadeStartPercent", "percent", "share of the fade colour at the eye", 0, 100, 0, 100, 0),
     Uint("fadeEndPercent", "percent", "share of the fade colour at the fade distance", 0, 100, 0,
          100, 100),
-    Int("fadeDistance", "100 pixels", "ray length at which the fade ends; 0 is refused", kInt32Min,
-        kInt32Max, 1, 100, 20),
+    NonZero(Int("fadeDistance", "100 pixels", "ray length at which the fade ends; 0 is refused",
+                kInt32Min, kInt32Max, 1, 100, 20)),
     Color("fadeColor", "colour far pixels fade into", 0x000000),
     Color("fillColor", "colour of pixels that see no wall (background mode 1)", 0x000000),
     Flags("flags",
@@ -37,14 +42,30 @@ const PxParamInfo kTunnelParams[] = {
           "runs around the tunnel, 0x20 the width does",
           0x21),
 };
+constexpr PxParamSetting kTunnelAround[] = {Set("flags", 0x12),      Set("stretchPercent", 250),
+                                            Set("repeatCount", 2),   Set("rotation", 30),
+                                            Set("depthOffset", -40), Set("fadeStartPercent", 30)};
+constexpr PxParamSetting kTunnelNear[] = {Set("viewDistance", 0), Set("tunnelRadius", -60),
+                                          Set("fadeDistance", -5), Set("flags", 0x11)};
+const PxArgumentSet kTunnelVariants[] = {
+    Variant("the height around, unchanged background, stretched, three copies", kTunnelAround),
+    Variant("eye on the image plane, negative radius and fade", kTunnelNear)};
 
 const PxParamInfo kCylindricalParams[] = {
     Int("amount", "percent", "positive stretches the middle, negative squeezes it", -100, 100, -100,
         100, 100),
     Int("orientation", "", "0 rows about the centre column, 1 columns about the centre row", 0, 1,
         0, 1, 0),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
+constexpr PxParamSetting kCylinderColumns[] = {Set("orientation", 1)};
+constexpr PxParamSetting kCylinderSqueezed[] = {Set("orientation", 1), Set("amount", -60)};
+constexpr PxParamSetting kCylinderRowsSqueezed[] = {Set("amount", -100)};
+const PxArgumentSet kCylinderVariants[] = {Variant("columns", kCylinderColumns),
+                                           Variant("columns squeezed", kCylinderSqueezed),
+                                           Variant("rows squeezed", kCylinderRowsSqueezed)};
+constexpr PxParamSetting kCylinderFlat[] = {Set("amount", 0)};
+const PxArgumentSet kCylinderUnchanged = Variant("amount 0", kCylinderFlat);
 
 const PxParamInfo kBendingParams[] = {
     Int("amount", "1/100", "positive bulges, negative pinches", -500, 500, -500, 500, 150),
@@ -55,6 +76,15 @@ const PxParamInfo kBendingParams[] = {
           "layout: 0x000 circular, 0x100 horizontal, 0x200 vertical",
           0x01),
 };
+constexpr PxParamSetting kBendingRows[] = {Set("flags", 0x101)};
+constexpr PxParamSetting kBendingColumns[] = {Set("flags", 0x200), Set("amount", -300)};
+constexpr PxParamSetting kBendingStraight[] = {Set("flags", 0x12), Set("amount", -150)};
+const PxArgumentSet kBendingVariants[] = {
+    Variant("horizontal layout", kBendingRows),
+    Variant("vertical layout pinched, colour fill", kBendingColumns),
+    Variant("circular pinch without the pass-through, unchanged edges", kBendingStraight)};
+constexpr PxParamSetting kBendingFlat[] = {Set("amount", 0)};
+const PxArgumentSet kBendingUnchanged = Variant("amount 0", kBendingFlat);
 
 // One and a half waves from the centre outward.
 const int32_t kRadBendCurve[] = {0, 700, 1000, 700, 0, -700, -1000, -700, 0};
@@ -68,6 +98,14 @@ const PxParamInfo kFreeRadBendParams[] = {
     Color("color", "fill colour for sources off the rectangle (fill mode 0)", 0x000000),
     Flags("flags", "bits 0-3 fill mode: 0 colour, 1 edge, 2 unchanged; 0x10 no pass-through", 0x01),
 };
+constexpr PxParamSetting kRadBendStraight[] = {Set("flags", 0x10)};
+constexpr PxParamSetting kRadBendCorner[] = {Set("flags", 0x02), SetPoint("center", 100, 900),
+                                             Set("magnitude", 60)};
+const PxArgumentSet kRadBendVariants[] = {
+    Variant("without the pass-through, colour fill", kRadBendStraight),
+    Variant("strong about a corner, unchanged edges", kRadBendCorner)};
+constexpr PxParamSetting kRadBendFlat[] = {Set("magnitude", 0)};
+const PxArgumentSet kRadBendUnchanged = Variant("magnitude 0", kRadBendFlat);
 
 // Two full waves across the rectangle.
 const int32_t kPlaneBendCurve[] = {0, 1000, 0, -1000, 0, 1000, 0, -1000, 0};
@@ -82,6 +120,11 @@ const PxParamInfo kFreePlaneBendParams[] = {
           "0x20 vertical pass, other nonzero both",
           0x31),
 };
+constexpr PxParamSetting kPlaneBendRows[] = {Set("flags", 0x10)};
+constexpr PxParamSetting kPlaneBendColumns[] = {Set("flags", 0x22)};
+const PxArgumentSet kPlaneBendVariants[] = {
+    Variant("horizontal pass, colour fill", kPlaneBendRows),
+    Variant("vertical pass, unchanged edges", kPlaneBendColumns)};
 
 const PxEffectInfo kBendEffects[] = {
     {"polar", "Px_PolarBitmap", kFamily,
@@ -90,7 +133,8 @@ const PxEffectInfo kBendEffects[] = {
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_PolarBitmap(b, static_cast<COLORREF>(v[0].value),
                              static_cast<uint32_t>(v[1].value));
-     }},
+     },
+     CountOf(kPolarVariants), kPolarVariants},
     {"tunnel", "Px_TunnelBitmap", kFamily,
      "Shows the picture as the wall of a round tunnel seen along its axis", CountOf(kTunnelParams),
      kTunnelParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -102,7 +146,8 @@ const PxEffectInfo kBendEffects[] = {
            static_cast<uint32_t>(v[7].value), static_cast<uint32_t>(v[8].value),
            static_cast<int32_t>(v[9].value), static_cast<COLORREF>(v[10].value),
            static_cast<COLORREF>(v[11].value), static_cast<uint32_t>(v[12].value));
-     }},
+     },
+     CountOf(kTunnelVariants), kTunnelVariants},
     {"cylindrical", "Px_CylindricalBitmap", kFamily,
      "Wraps the picture around a cylinder, horizontally or vertically", CountOf(kCylindricalParams),
      kCylindricalParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -110,7 +155,8 @@ const PxEffectInfo kBendEffects[] = {
        return Px_CylindricalBitmap(b, static_cast<int32_t>(v[0].value),
                                    static_cast<int32_t>(v[1].value),
                                    static_cast<uint32_t>(v[2].value));
-     }},
+     },
+     CountOf(kCylinderVariants), kCylinderVariants, &kCylinderUnchanged, PX_UNCHANGED_OK},
     {"bending", "Px_BendingBitmap", kFamily,
      "Bends the picture about the circle through the corners: around a centre, along rows or "
      "along columns",
@@ -119,7 +165,8 @@ const PxEffectInfo kBendEffects[] = {
        return Px_BendingBitmap(b, static_cast<int32_t>(v[0].value), v[1].point,
                                static_cast<COLORREF>(v[2].value),
                                static_cast<uint32_t>(v[3].value));
-     }},
+     },
+     CountOf(kBendingVariants), kBendingVariants, &kBendingUnchanged, PX_UNCHANGED_OK},
     {"free-rad-bend", "Px_FreeRadBendBitmap", kFamily,
      "Moves pixels toward or away from a centre by a curve of their distance",
      CountOf(kFreeRadBendParams), kFreeRadBendParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -127,7 +174,8 @@ const PxEffectInfo kBendEffects[] = {
        return Px_FreeRadBendBitmap(b, v[0].list, v[0].listCount, static_cast<uint32_t>(v[1].value),
                                    v[2].point, static_cast<COLORREF>(v[3].value),
                                    static_cast<uint32_t>(v[4].value));
-     }},
+     },
+     CountOf(kRadBendVariants), kRadBendVariants, &kRadBendUnchanged, PX_UNCHANGED_OK},
     {"free-plane-bend", "Px_FreePlaneBendBitmap", kFamily,
      "Shifts columns and rows along the axes by a curve drawn across the picture",
      CountOf(kFreePlaneBendParams), kFreePlaneBendParams, STATUS_NULL_BITMAP,
@@ -135,10 +183,11 @@ const PxEffectInfo kBendEffects[] = {
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        // The export counts its values unsigned: a negative list length is no list at all.
        const uint32_t count = v[0].listCount < 0 ? 0u : static_cast<uint32_t>(v[0].listCount);
-       return Px_FreePlaneBendBitmap(
-           b, v[0].list, count, static_cast<uint32_t>(v[1].value),
-           static_cast<COLORREF>(v[2].value), static_cast<uint32_t>(v[3].value));
-     }},
+       return Px_FreePlaneBendBitmap(b, v[0].list, count, static_cast<uint32_t>(v[1].value),
+                                     static_cast<COLORREF>(v[2].value),
+                                     static_cast<uint32_t>(v[3].value));
+     },
+     CountOf(kPlaneBendVariants), kPlaneBendVariants},
 };
 
 }  // namespace

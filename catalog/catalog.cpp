@@ -60,22 +60,30 @@ extern "C" PXFX_API int32_t PXFX_CALL PxInvokeEffect(const PxEffectInfo* effect,
   return effect->invoke(bitmap, values);
 }
 
-extern "C" PXFX_API void PXFX_CALL PxDefaultValues(const PxEffectInfo* effect,
-                                                   const BitmapRecord* bitmap,
-                                                   PxParamValue* values) {
-  // Points are picture coordinates with rows counted from the top, as the effects see them once
-  // they have turned the bitmap upright: a transposed view swaps the two sizes.
+namespace {
+
+// Points are picture coordinates with rows counted from the top, as the effects see them once
+// they have turned the bitmap upright: a transposed view swaps the two sizes.
+POINT PlacePoint(const BitmapRecord* bitmap, int64_t thousandthsX, int64_t thousandthsY) {
   const bool transposed = bitmap && bitmap->ViewPerspective >= 5 && bitmap->ViewPerspective <= 8;
   const int64_t w = bitmap ? (transposed ? bitmap->Height : bitmap->Width) : 1000;
   const int64_t h = bitmap ? (transposed ? bitmap->Width : bitmap->Height) : 1000;
+  return POINT{static_cast<int32_t>(w * thousandthsX / 1000),
+               static_cast<int32_t>(h * thousandthsY / 1000)};
+}
+
+}  // namespace
+
+extern "C" PXFX_API void PXFX_CALL PxDefaultValues(const PxEffectInfo* effect,
+                                                   const BitmapRecord* bitmap,
+                                                   PxParamValue* values) {
   for (int32_t i = 0; i < effect->paramCount; ++i) {
     const PxParamInfo& p = effect->params[i];
     PxParamValue& v = values[i];
     v = PxParamValue{};
     switch (p.type) {
       case PX_PARAM_POINT:
-        v.point.x = static_cast<int32_t>(w * p.defaultX / 1000);
-        v.point.y = static_cast<int32_t>(h * p.defaultY / 1000);
+        v.point = PlacePoint(bitmap, p.defaultX, p.defaultY);
         break;
       case PX_PARAM_LIST:
         v.list = p.defaultList;
@@ -86,4 +94,36 @@ extern "C" PXFX_API void PXFX_CALL PxDefaultValues(const PxEffectInfo* effect,
         break;
     }
   }
+}
+
+extern "C" PXFX_API int32_t PXFX_CALL PxArgumentSetValues(const PxEffectInfo* effect,
+                                                          const PxArgumentSet* set,
+                                                          const BitmapRecord* bitmap,
+                                                          PxParamValue* values) {
+  PxDefaultValues(effect, bitmap, values);
+  if (!set) return 1;
+  int32_t found = 1;
+  for (int32_t s = 0; s < set->settingCount; ++s) {
+    const PxParamSetting& setting = set->settings[s];
+    int32_t i = 0;
+    while (i < effect->paramCount && std::strcmp(effect->params[i].name, setting.name) != 0) ++i;
+    if (i == effect->paramCount) {
+      found = 0;
+      continue;
+    }
+    PxParamValue& v = values[i];
+    switch (effect->params[i].type) {
+      case PX_PARAM_POINT:
+        v.point = PlacePoint(bitmap, setting.value, setting.y);
+        break;
+      case PX_PARAM_LIST:
+        v.list = setting.list;
+        v.listCount = setting.listCount;
+        break;
+      default:
+        v.value = setting.value;
+        break;
+    }
+  }
+  return found;
 }

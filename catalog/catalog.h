@@ -35,10 +35,19 @@ constexpr PxParamInfo Uint(const char* name, const char* unit, const char* descr
   return Scalar(name, PX_PARAM_UINT, unit, description, hardMin, hardMax, suggestedMin,
                 suggestedMax, defaultValue);
 }
-// Flags accept any 32-bit value: the export itself refuses reserved bits.
+// Flags accept any 32-bit value where the export itself sorts out the bits it refuses.
 constexpr PxParamInfo Flags(const char* name, const char* description, int64_t defaultValue) {
   return Scalar(name, PX_PARAM_FLAGS, "", description, 0, kUint32Max, 0, kUint32Max,
                 defaultValue);
+}
+// A flags word with no bit in use yet: only 0 is accepted.
+constexpr PxParamInfo ReservedFlags(const char* name) {
+  return Scalar(name, PX_PARAM_FLAGS, "", "reserved, must be 0", 0, 0, 0, 0, 0);
+}
+// A value whose range holds 0 although the export refuses 0 ("not 0, the sign turns it").
+constexpr PxParamInfo NonZero(PxParamInfo p) {
+  p.refusesZero = 1;
+  return p;
 }
 constexpr PxParamInfo Color(const char* name, const char* description, COLORREF defaultValue) {
   return Scalar(name, PX_PARAM_COLOR, "", description, 0, kUint32Max, 0, 0xFFFFFF,
@@ -57,10 +66,50 @@ constexpr PxParamInfo List(const char* name, const char* unit, const char* descr
                      listMax, 0, 0, 0, defaultList, defaultCount, listMin, listMax};
 }
 
-template <size_t N>
-constexpr int32_t CountOf(const PxParamInfo (&)[N]) {
+template <typename T, size_t N>
+constexpr int32_t CountOf(const T (&)[N]) {
   return static_cast<int32_t>(N);
 }
+
+// Argument sets. After its invoke function an entry lists the sets that reach the branches its
+// defaults miss (other orientations, layouts, passes, fill and edge modes, defect kinds), then
+// the set that leaves the picture as it is and what the export returns for it:
+//
+//   constexpr PxParamSetting kFooColumns[] = {Set("flags", 0x11)};
+//   constexpr PxParamSetting kFooPinch[] = {Set("amount", -80), Set("flags", 0x02)};
+//   constexpr PxParamSetting kFooFlat[] = {Set("amount", 0)};
+//   const PxArgumentSet kFooVariants[] = {Variant("columns", kFooColumns),
+//                                         Variant("pinch, unchanged edges", kFooPinch)};
+//   const PxArgumentSet kFooUnchanged = Variant("amount 0", kFooFlat);
+//   {"foo", "Px_FooBitmap", kFamily, "...", CountOf(kFooParams), kFooParams, STATUS_BAD_BITMAP,
+//    PX_TRAIT_TESTS_STORAGE, [](BitmapRecord* b, const PxParamValue* v) -> int32_t { ... },
+//    CountOf(kFooVariants), kFooVariants, &kFooUnchanged, PX_UNCHANGED_OK},
+//
+// The generic tests run every allocation failing and a stop at every step over each set, on a
+// turned view; the unchanged set must report 100 % once and return STATUS_OK
+// (PX_UNCHANGED_OK) or the callback's answer (PX_UNCHANGED_ANSWER). An entry without such a set
+// leaves the last two fields out. Keep variants few: each one adds a sweep.
+//
+// Hard ranges are what the export accepts wherever that does not depend on the picture: the
+// generic tests call each bound (with the defaults or a set that reaches the check) and one step
+// beyond it. Use ReservedFlags for a flags word that must be 0 and NonZero for a value whose
+// range holds a refused 0.
+constexpr PxParamSetting Set(const char* name, int64_t value) {
+  return PxParamSetting{name, value, 0, nullptr, 0};
+}
+// x, y in thousandths of the bitmap's width and height, as the defaults.
+constexpr PxParamSetting SetPoint(const char* name, int32_t x, int32_t y) {
+  return PxParamSetting{name, x, y, nullptr, 0};
+}
+template <size_t N>
+constexpr PxParamSetting SetList(const char* name, const int32_t (&list)[N]) {
+  return PxParamSetting{name, 0, 0, list, static_cast<int32_t>(N)};
+}
+template <size_t N>
+constexpr PxArgumentSet Variant(const char* label, const PxParamSetting (&settings)[N]) {
+  return PxArgumentSet{label, static_cast<int32_t>(N), settings};
+}
+
 
 // One per family file (catalog/<family>.cpp).
 Family RemapEffects();     // swirl, spherize, punch, ripple, glass

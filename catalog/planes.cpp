@@ -21,8 +21,8 @@ const PxParamInfo kPlaneParams[] = {
     Uint("fadeStartPercent", "percent", "share of the fade colour at the eye", 0, 100, 0, 100, 0),
     Uint("fadeEndPercent", "percent", "share of the fade colour at the fade distance", 0, 100, 0,
          100, 100),
-    Int("fadeDistance", "100 pixels", "ray length at which the fade ends; 0 is refused", kInt32Min,
-        kInt32Max, 1, 100, 15),
+    NonZero(Int("fadeDistance", "100 pixels", "ray length at which the fade ends; 0 is refused",
+                kInt32Min, kInt32Max, 1, 100, 15)),
     Color("fadeColor", "colour far pixels fade into", 0x000000),
     Color("fillColor", "colour of pixels that see no plane (background mode 1)", 0x000000),
     Flags("flags",
@@ -30,6 +30,14 @@ const PxParamInfo kPlaneParams[] = {
           "right, 0x40 upper, 0x80 lower",
           0xF1),
 };
+constexpr PxParamSetting kPlaneLeft[] = {Set("flags", 0x12), Set("stretchPercent", 250),
+                                         Set("repeatCount", 3), Set("depthOffset", 30)};
+constexpr PxParamSetting kPlaneFloor[] = {Set("flags", 0xC1), Set("angle", 4500),
+                                          Set("viewDistance", 0), Set("fadeStartPercent", 40),
+                                          Set("fadeDistance", -4)};
+const PxArgumentSet kPlaneVariants[] = {
+    Variant("the left wall alone, unchanged background, stretched, four copies", kPlaneLeft),
+    Variant("floor and ceiling, slanted rays, eye on the image plane, negative fade", kPlaneFloor)};
 
 const PxParamInfo kPlaneBendParams[] = {
     Point("center", "vanishing point of the corridor", 350, 500),
@@ -48,8 +56,8 @@ const PxParamInfo kPlaneBendParams[] = {
     Uint("fadeStartPercent", "percent", "share of the fade colour at the eye", 0, 100, 0, 100, 0),
     Uint("fadeEndPercent", "percent", "share of the fade colour at the fade distance", 0, 100, 0,
          100, 100),
-    Int("fadeDistance", "100 pixels", "ray length at which the fade ends; 0 is refused", kInt32Min,
-        kInt32Max, 1, 100, 15),
+    NonZero(Int("fadeDistance", "100 pixels", "ray length at which the fade ends; 0 is refused",
+                kInt32Min, kInt32Max, 1, 100, 15)),
     Color("fadeColor", "colour far pixels fade into", 0x000000),
     Color("fillColor", "colour of pixels that see no plane (background mode 1)", 0x000000),
     Flags("flags",
@@ -57,6 +65,12 @@ const PxParamInfo kPlaneBendParams[] = {
           "upper and 0x80 lower, or 0x10 left and 0x20 right (drawn transposed)",
           0xC1),
 };
+constexpr PxParamSetting kPlaneBendWalls[] = {Set("flags", 0x32), Set("repeatCount", 2)};
+constexpr PxParamSetting kPlaneBendFloor[] = {Set("flags", 0x41), Set("bendPercent", 100),
+                                              Set("stretchPercent", 50), Set("angle", -3000)};
+const PxArgumentSet kPlaneBendVariants[] = {
+    Variant("the walls, drawn transposed, unchanged background, three copies", kPlaneBendWalls),
+    Variant("the floor alone bent linearly, shrunk, slanted rays", kPlaneBendFloor)};
 
 const PxEffectInfo kPlaneEffects[] = {
     {"plane", "Px_PlaneBitmap", kFamily,
@@ -70,7 +84,8 @@ const PxEffectInfo kPlaneEffects[] = {
                              static_cast<uint32_t>(v[8].value), static_cast<int32_t>(v[9].value),
                              static_cast<COLORREF>(v[10].value), static_cast<COLORREF>(v[11].value),
                              static_cast<uint32_t>(v[12].value));
-     }},
+     },
+     CountOf(kPlaneVariants), kPlaneVariants},
     {"plane-bend", "Px_PlaneBendBitmap", kFamily,
      "Lays the picture on a pair of corridor planes bent toward the vanishing point",
      CountOf(kPlaneBendParams), kPlaneBendParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -83,7 +98,8 @@ const PxEffectInfo kPlaneEffects[] = {
            static_cast<uint32_t>(v[9].value), static_cast<int32_t>(v[10].value),
            static_cast<COLORREF>(v[11].value), static_cast<COLORREF>(v[12].value),
            static_cast<uint32_t>(v[13].value));
-     }},
+     },
+     CountOf(kPlaneBendVariants), kPlaneBendVariants},
 };
 
 }  // namespace

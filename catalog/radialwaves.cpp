@@ -21,12 +21,20 @@ const PxParamInfo kRadWaveParams[] = {
           "0x00 percent, 0x10 periods",
           0x11),
 };
+constexpr PxParamSetting kRadWavePercent[] = {Set("flags", 0x00), Set("wavelength", 30)};
+constexpr PxParamSetting kRadWaveCorner[] = {Set("flags", 0x12), Set("angle", 9000),
+                                             SetPoint("center", 200, 200), Set("amplitude", 100)};
+const PxArgumentSet kRadWaveVariants[] = {
+    Variant("percent, colour fill", kRadWavePercent),
+    Variant("full turn off centre, unchanged edges", kRadWaveCorner)};
+constexpr PxParamSetting kRadWaveFlat[] = {Set("amplitude", 1)};
+const PxArgumentSet kRadWaveUnchanged = Variant("amplitude 1", kRadWaveFlat);
 
 const PxParamInfo kZoomWaveParams[] = {
     Uint("amplitude", "pixels", "largest push towards or away from the centre", 1, kUint32Max, 1,
          40, 12),
-    Int("frequency", "waves", "waves once round the centre; not 0, the sign turns them", kInt32Min,
-        kInt32Max, -24, 24, 8),
+    NonZero(Int("frequency", "waves", "waves once round the centre; not 0, the sign turns them",
+                kInt32Min, kInt32Max, -24, 24, 8)),
     Int("angle", "1/100 degree", "phase of the waves", -36000, 36000, -36000, 36000, 0),
     Uint("centerPercent", "percent", "push at the centre in percent of the push at the far radius",
          0, 100, 0, 100, 20),
@@ -35,6 +43,14 @@ const PxParamInfo kZoomWaveParams[] = {
     Int("edgeMode", "", "sources off the bitmap: 0 fill colour, 1 edge pixels repeat, 2 unchanged",
         0, 2, 0, 2, 1),
 };
+constexpr PxParamSetting kZoomWaveBack[] = {Set("frequency", -5), Set("edgeMode", 0)};
+constexpr PxParamSetting kZoomWaveEven[] = {Set("edgeMode", 2), Set("centerPercent", 100),
+                                            Set("angle", 4500)};
+const PxArgumentSet kZoomWaveVariants[] = {
+    Variant("turned waves, colour fill", kZoomWaveBack),
+    Variant("as strong at the centre, unchanged edges", kZoomWaveEven)};
+constexpr PxParamSetting kZoomWaveFlat[] = {Set("amplitude", 1), Set("frequency", 1)};
+const PxArgumentSet kZoomWaveUnchanged = Variant("amplitude 1 at frequency 1", kZoomWaveFlat);
 
 const PxParamInfo kZigZagParams[] = {
     Uint("amplitude", "percent of 90 degrees or pixels",
@@ -42,9 +58,10 @@ const PxParamInfo kZigZagParams[] = {
          0, kUint32Max, 1, 100, 30),
     Uint("damping", "1/1000", "fade of the ripples with the distance from the centre", 0, 1000, 0,
          1000, 400),
-    Int("wavelength", "periods or ripples",
-        "style 0x00: periods from the centre to the far radius; style 0x10: ripple density; not 0",
-        kInt32Min, kInt32Max, 1, 60, 12),
+    NonZero(Int("wavelength", "periods or ripples",
+                "style 0x00: periods from the centre to the far radius; style 0x10: ripple "
+                "density; not 0",
+                kInt32Min, kInt32Max, 1, 60, 12)),
     Int("angle", "1/100 degree", "phase of the ripples", -36000, 36000, -36000, 36000, 0),
     Point("center", "centre of the ripples; at most one pixel outside the rectangle", 500, 500),
     Color("fillColor", "colour of pixels whose source is off the bitmap (edge mode 0)", 0x000000),
@@ -53,6 +70,14 @@ const PxParamInfo kZigZagParams[] = {
           "twist around the centre, 0x10 shift out from the centre",
           0x11),
 };
+constexpr PxParamSetting kZigZagTwist[] = {Set("flags", 0x00), Set("amplitude", 40)};
+constexpr PxParamSetting kZigZagBack[] = {Set("flags", 0x12), Set("wavelength", -7),
+                                          Set("damping", 0)};
+const PxArgumentSet kZigZagVariants[] = {
+    Variant("twist around the centre, colour fill", kZigZagTwist),
+    Variant("undamped, turned wavelength, unchanged edges", kZigZagBack)};
+constexpr PxParamSetting kZigZagFlat[] = {Set("amplitude", 0)};
+const PxArgumentSet kZigZagUnchanged = Variant("amplitude 0", kZigZagFlat);
 
 const PxEffectInfo kRadialWaveEffects[] = {
     {"rad-wave", "Px_RadWaveBitmap", kFamily,
@@ -63,7 +88,8 @@ const PxEffectInfo kRadialWaveEffects[] = {
                                static_cast<uint32_t>(v[1].value), static_cast<int32_t>(v[2].value),
                                v[3].point, static_cast<COLORREF>(v[4].value),
                                static_cast<uint32_t>(v[5].value));
-     }},
+     },
+     CountOf(kRadWaveVariants), kRadWaveVariants, &kRadWaveUnchanged, PX_UNCHANGED_ANSWER},
     {"zoom-wave", "Px_ZoomWaveBitmap", kFamily,
      "Pushes the picture in and out from a centre point in a star of waves",
      CountOf(kZoomWaveParams), kZoomWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -72,7 +98,8 @@ const PxEffectInfo kRadialWaveEffects[] = {
            b, static_cast<uint32_t>(v[0].value), static_cast<int32_t>(v[1].value),
            static_cast<int32_t>(v[2].value), static_cast<uint32_t>(v[3].value), v[4].point,
            static_cast<COLORREF>(v[5].value), static_cast<int32_t>(v[6].value));
-     }},
+     },
+     CountOf(kZoomWaveVariants), kZoomWaveVariants, &kZoomWaveUnchanged, PX_UNCHANGED_ANSWER},
     {"zig-zag", "Px_ZigZagBitmap", kFamily,
      "Ripples spreading from a centre point like rings on water, fading with the distance",
      CountOf(kZigZagParams), kZigZagParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -81,7 +108,8 @@ const PxEffectInfo kRadialWaveEffects[] = {
                               static_cast<uint32_t>(v[1].value), static_cast<int32_t>(v[2].value),
                               static_cast<int32_t>(v[3].value), v[4].point,
                               static_cast<COLORREF>(v[5].value), static_cast<uint32_t>(v[6].value));
-     }},
+     },
+     CountOf(kZigZagVariants), kZigZagVariants, &kZigZagUnchanged, PX_UNCHANGED_ANSWER},
 };
 
 }  // namespace

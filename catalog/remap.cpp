@@ -12,8 +12,12 @@ const PxParamInfo kSwirlParams[] = {
         "twist; the turn grows with ln(R / r), the sign gives the sense; 0 leaves the image",
         kInt32Min, kInt32Max, -3000, 3000, 400),
     Point("center", "centre of the swirl; at most one pixel outside the rectangle", 500, 500),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
+constexpr PxParamSetting kSwirlBackwards[] = {Set("angle", -2500), SetPoint("center", 200, 200)};
+const PxArgumentSet kSwirlVariants[] = {Variant("backwards, off centre", kSwirlBackwards)};
+constexpr PxParamSetting kSwirlFlat[] = {Set("angle", 0)};
+const PxArgumentSet kSwirlUnchanged = Variant("angle 0", kSwirlFlat);
 
 const PxParamInfo kSpherizeParams[] = {
     Int("amount", "percent", "positive bulges, negative pinches; 0 leaves the image", -500, 500,
@@ -25,6 +29,14 @@ const PxParamInfo kSpherizeParams[] = {
           "through the centre; other values of bits 4-7 are refused",
           0),
 };
+constexpr PxParamSetting kSpherizePinch[] = {Set("amount", -100), Set("flags", 0x01)};
+constexpr PxParamSetting kSpherizeStraight[] = {Set("amount", 300), Set("flags", 0x12)};
+const PxArgumentSet kSpherizeVariants[] = {
+    Variant("pinch, edge pixels", kSpherizePinch),
+    Variant("strong bulge without the pass through the centre, unchanged edges",
+            kSpherizeStraight)};
+constexpr PxParamSetting kSpherizeFlat[] = {Set("amount", 0)};
+const PxArgumentSet kSpherizeUnchanged = Variant("amount 0", kSpherizeFlat);
 
 const PxParamInfo kPunchParams[] = {
     Int("amount", "percent",
@@ -42,6 +54,15 @@ const PxParamInfo kPunchParams[] = {
           "through the centre; other values of bits 4-7 are refused",
           0),
 };
+constexpr PxParamSetting kPunchOut[] = {Set("amount", -80), Set("flags", 0x01)};
+constexpr PxParamSetting kPunchStraight[] = {Set("amount", 300), Set("rampRate", 1000),
+                                             Set("flags", 0x12)};
+const PxArgumentSet kPunchVariants[] = {
+    Variant("pushed out, edge pixels", kPunchOut),
+    Variant("strong and steep without the pass through the centre, unchanged edges",
+            kPunchStraight)};
+constexpr PxParamSetting kPunchFlat[] = {Set("amount", 0)};
+const PxArgumentSet kPunchUnchanged = Variant("amount 0", kPunchFlat);
 
 const PxParamInfo kRippleParams[] = {
     Int("amplitude", "pixels", "largest displacement; 0 leaves the image", 0, kInt32Max, 1, 40, 8),
@@ -55,19 +76,39 @@ const PxParamInfo kRippleParams[] = {
     Uint("fillMode", "", "sources off the rectangle: 0 colour, 1 nearest edge pixel, 2 unchanged",
          0, 2, 0, 2, 1),
 };
+constexpr PxParamSetting kRippleColour[] = {Set("fillMode", 0), Set("damping", 0)};
+constexpr PxParamSetting kRippleKeep[] = {Set("fillMode", 2), Set("phase", -9000),
+                                          Set("amplitude", 20)};
+const PxArgumentSet kRippleVariants[] = {
+    Variant("undamped, colour fill", kRippleColour),
+    Variant("strong, turned phase, unchanged edges", kRippleKeep)};
+constexpr PxParamSetting kRippleFlat[] = {Set("amplitude", 0)};
+const PxArgumentSet kRippleUnchanged = Variant("amplitude 0", kRippleFlat);
 
 const PxParamInfo kGlassParams[] = {
     Int("horizontalValue", "cells or pixels",
-        "cells across the rectangle (flags 0x1) or cell width (0x2); at most half the width",
-        kInt32Min, kInt32Max, 2, 64, 5),
+        "cells across the rectangle (flags 0x1, at least 2) or cell width (0x2); at most half "
+        "the width",
+        1, kInt32Max, 2, 64, 5),
     Int("verticalValue", "cells or pixels",
-        "cells down the rectangle (flags 0x10) or cell height (0x20); at most half the height",
-        kInt32Min, kInt32Max, 2, 64, 5),
+        "cells down the rectangle (flags 0x10, at least 2) or cell height (0x20); at most half "
+        "the height",
+        1, kInt32Max, 2, 64, 5),
     Flags("flags",
           "bits 0-3: 1 horizontalValue is a count, 2 a width; bits 4-7: 0x10 verticalValue is a "
           "count, 0x20 a height; bits 8-15 must be 0",
           0x11),
 };
+constexpr PxParamSetting kGlassSizes[] = {Set("horizontalValue", 4), Set("verticalValue", 3),
+                                          Set("flags", 0x22)};
+constexpr PxParamSetting kGlassMixed[] = {Set("horizontalValue", 3), Set("verticalValue", 4),
+                                          Set("flags", 0x21)};
+const PxArgumentSet kGlassVariants[] = {Variant("cell sizes", kGlassSizes),
+                                        Variant("a count across, a height down", kGlassMixed)};
+// Cells one pixel wide show each pixel itself.
+constexpr PxParamSetting kGlassFlat[] = {Set("horizontalValue", 1), Set("verticalValue", 1),
+                                         Set("flags", 0x22)};
+const PxArgumentSet kGlassUnchanged = Variant("cells of one pixel", kGlassFlat);
 
 const PxEffectInfo kRemapEffects[] = {
     {"swirl", "Px_SwirlBitmap", kFamily,
@@ -76,7 +117,8 @@ const PxEffectInfo kRemapEffects[] = {
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_SwirlBitmap(b, static_cast<int32_t>(v[0].value), v[1].point,
                              static_cast<uint32_t>(v[2].value));
-     }},
+     },
+     CountOf(kSwirlVariants), kSwirlVariants, &kSwirlUnchanged, PX_UNCHANGED_OK},
     {"spherize", "Px_SpherizeBitmap", kFamily,
      "Maps the inscribed ellipse onto a sphere: a bulge out of the centre or a pinch into it",
      CountOf(kSpherizeParams), kSpherizeParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -84,7 +126,8 @@ const PxEffectInfo kRemapEffects[] = {
        return Px_SpherizeBitmap(b, static_cast<int32_t>(v[0].value), v[1].point,
                                 static_cast<COLORREF>(v[2].value),
                                 static_cast<uint32_t>(v[3].value));
-     }},
+     },
+     CountOf(kSpherizeVariants), kSpherizeVariants, &kSpherizeUnchanged, PX_UNCHANGED_OK},
     {"punch", "Px_PunchBitmap", kFamily,
      "Punches the picture in toward a centre point or pushes it out, inside the inscribed ellipse",
      CountOf(kPunchParams), kPunchParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -92,7 +135,8 @@ const PxEffectInfo kRemapEffects[] = {
        return Px_PunchBitmap(b, static_cast<int32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
                              v[2].point, static_cast<COLORREF>(v[3].value),
                              static_cast<uint32_t>(v[4].value));
-     }},
+     },
+     CountOf(kPunchVariants), kPunchVariants, &kPunchUnchanged, PX_UNCHANGED_OK},
     {"ripple", "Px_RippleBitmap", kFamily,
      "Concentric damped waves spreading from a centre point, as on water", CountOf(kRippleParams),
      kRippleParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -101,7 +145,8 @@ const PxEffectInfo kRemapEffects[] = {
                               static_cast<int32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
                               v[4].point, static_cast<COLORREF>(v[5].value),
                               static_cast<uint32_t>(v[6].value));
-     }},
+     },
+     CountOf(kRippleVariants), kRippleVariants, &kRippleUnchanged, PX_UNCHANGED_OK},
     {"glass-effect", "Px_GlassEffectBitmap", kFamily,
      "The picture seen through a wall of glass blocks, each cell showing its own part at half size",
      CountOf(kGlassParams), kGlassParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -109,7 +154,8 @@ const PxEffectInfo kRemapEffects[] = {
        return Px_GlassEffectBitmap(b, static_cast<int32_t>(v[0].value),
                                    static_cast<int32_t>(v[1].value),
                                    static_cast<uint32_t>(v[2].value));
-     }},
+     },
+     CountOf(kGlassVariants), kGlassVariants, &kGlassUnchanged, PX_UNCHANGED_OK},
 };
 
 }  // namespace

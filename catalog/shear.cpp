@@ -18,6 +18,12 @@ const PxParamInfo kPerspectiveParams[] = {
     Int("backgroundMode", "",
         "outside the quadrilateral: 1 the unchanged picture, 2 the fill colour", 1, 2, 1, 2, 2),
 };
+// A lean to the side with the top wider than the bottom, over the unchanged picture.
+constexpr PxParamSetting kPerspectiveLean[] = {
+    SetPoint("topLeft", 300, 300), SetPoint("topRight", 748, 270), SetPoint("bottomLeft", 380, 700),
+    SetPoint("bottomRight", 620, 795), Set("backgroundMode", 1)};
+const PxArgumentSet kPerspectiveVariants[] = {
+    Variant("leaning sideways over the unchanged picture", kPerspectiveLean)};
 
 // One S: the rows lean right in the upper half and left in the lower half.
 const int32_t kShearCurve[] = {0, 300, 450, 300, 0, -300, -450, -300, 0};
@@ -34,6 +40,13 @@ const PxParamInfo kFreeHandShearParams[] = {
           "sideways, 0x10 shift columns up and down",
           0x01),
 };
+constexpr PxParamSetting kShearColumns[] = {Set("flags", 0x10)};
+constexpr PxParamSetting kShearColumnsKeep[] = {Set("flags", 0x12), Set("strength", 100)};
+const PxArgumentSet kShearVariants[] = {
+    Variant("columns, colour fill", kShearColumns),
+    Variant("columns at full strength, unchanged edges", kShearColumnsKeep)};
+constexpr PxParamSetting kShearFlat[] = {Set("strength", 0)};
+const PxArgumentSet kShearUnchanged = Variant("strength 0", kShearFlat);
 
 const PxEffectInfo kShearEffects[] = {
     {"perspective", "Px_PerspectiveBitmap", kFamily,
@@ -43,7 +56,8 @@ const PxEffectInfo kShearEffects[] = {
        const POINT corners[4] = {v[0].point, v[1].point, v[2].point, v[3].point};
        return Px_PerspectiveBitmap(b, corners, static_cast<COLORREF>(v[4].value),
                                    static_cast<int32_t>(v[5].value));
-     }},
+     },
+     CountOf(kPerspectiveVariants), kPerspectiveVariants},
     {"free-hand-shear", "Px_FreeHandShearBitmap", kFamily,
      "Slides rows sideways (or columns up and down) along a curve drawn down the picture",
      CountOf(kFreeHandShearParams), kFreeHandShearParams, STATUS_NULL_BITMAP,
@@ -52,7 +66,8 @@ const PxEffectInfo kShearEffects[] = {
        return Px_FreeHandShearBitmap(
            b, v[0].list, v[0].listCount, static_cast<uint32_t>(v[1].value),
            static_cast<COLORREF>(v[2].value), static_cast<uint32_t>(v[3].value));
-     }},
+     },
+     CountOf(kShearVariants), kShearVariants, &kShearUnchanged, PX_UNCHANGED_ANSWER},
 };
 
 }  // namespace

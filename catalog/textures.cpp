@@ -11,14 +11,16 @@ const PxParamInfo kAgingParams[] = {
          kUint32Max, 0, 50, 4),
     Uint("vScratchCount", "scratches", "number of vertical scratches (flags 0x1)", 0,
          kUint32Max, 0, 50, 12),
-    Uint("maxScratchLength", "pixels", "longest scratch; at least 2 when a scratch bit is set",
-         0, kUint32Max, 2, 2000, 300),
-    Uint("dustDensity", "per mille", "dust specks per thousand pixels (flags 0x4)", 0,
-         kUint32Max, 0, 1000, 3),
-    Uint("pitDensity", "per mille", "pit starts per thousand pixels (flags 0x8)", 0,
-         kUint32Max, 0, 1000, 1),
-    Uint("maxPitSize", "pixels", "pit walks are shorter than this; not 0 with pits", 0,
-         kUint32Max, 1, 100, 12),
+    // The export reads the length, the densities and the pit size only for the defects the flags
+    // ask for, and refuses these ranges' outsides then; no value outside them means anything.
+    Uint("maxScratchLength", "pixels", "longest scratch (at least 2)", 2, kUint32Max, 2, 2000,
+         300),
+    Uint("dustDensity", "per mille", "dust specks per thousand pixels (flags 0x4)", 0, 1000, 0,
+         1000, 3),
+    Uint("pitDensity", "per mille", "pit starts per thousand pixels (flags 0x8)", 0, 1000, 0,
+         1000, 1),
+    Uint("maxPitSize", "pixels", "pit walks are shorter than this (at least 1)", 1, kUint32Max, 1,
+         100, 12),
     Color("scratchColor", "scratch colour with flags 0x10", 0xE8E8E8),
     Color("dustColor", "dust colour with flags 0x20", 0x202020),
     Color("pitColor", "pit colour with flags 0x40", 0x101010),
@@ -28,6 +30,15 @@ const PxParamInfo kAgingParams[] = {
           "0x80-0x8000 are refused",
           0x3F),
 };
+constexpr PxParamSetting kAgingPainted[] = {Set("flags", 0x7F), Set("dustDensity", 30),
+                                            Set("pitDensity", 20), Set("maxScratchLength", 9)};
+constexpr PxParamSetting kAgingInverted[] = {Set("flags", 0x0F), Set("dustDensity", 30),
+                                             Set("pitDensity", 20), Set("maxPitSize", 1)};
+constexpr PxParamSetting kAgingGrain[] = {Set("flags", 0x00)};
+const PxArgumentSet kAgingVariants[] = {
+    Variant("every defect painted", kAgingPainted),
+    Variant("every defect inverting, one-step pits", kAgingInverted),
+    Variant("grain and contrast only", kAgingGrain)};
 
 // Sky-blue ground with white clouds, averaged with the picture so both show.
 const PxParamInfo kCloudsParams[] = {
@@ -73,7 +84,8 @@ const PxEffectInfo kTextureEffects[] = {
                              static_cast<uint32_t>(v[4].value), static_cast<uint32_t>(v[5].value),
                              static_cast<COLORREF>(v[6].value), static_cast<COLORREF>(v[7].value),
                              static_cast<COLORREF>(v[8].value), static_cast<uint32_t>(v[9].value));
-     }},
+     },
+     CountOf(kAgingVariants), kAgingVariants},
     {"clouds", "Px_CloudsBitmap", kFamily,
      "Seeded fractal clouds between two colours, replacing, differenced with or averaged over the "
      "picture",

@@ -15,8 +15,8 @@ const PxParamInfo kWaveParams[] = {
     Int("angle", "1/100 degree", "direction of the waves", -18000, 18000, -18000, 18000, 3000),
     Uint("acrossPercent", "percent", "share of the wave that runs across the angle direction", 0,
          100, 0, 100, 100),
-    Uint("alongPercent", "percent", "share of the wave that runs along the angle direction", 0,
-         100, 0, 100, 100),
+    Uint("alongPercent", "percent", "share of the wave that runs along the angle direction", 0, 100,
+         0, 100, 100),
     Color("fillColor", "colour of pixels whose source is off the bitmap (edge mode 0)", 0x000000),
     Flags("flags",
           "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 wavelength: "
@@ -24,6 +24,17 @@ const PxParamInfo kWaveParams[] = {
           "0x300 triangle",
           0x001),
 };
+constexpr PxParamSetting kWaveCosine[] = {Set("flags", 0x100), Set("angle", -6000)};
+constexpr PxParamSetting kWaveSquare[] = {Set("flags", 0x212), Set("wavelength", 3),
+                                          Set("alongPercent", 40)};
+constexpr PxParamSetting kWaveTriangle[] = {Set("flags", 0x301), Set("angle", 9000),
+                                            Set("acrossPercent", 0)};
+const PxArgumentSet kWaveVariants[] = {Variant("cosine, backwards angle, colour fill", kWaveCosine),
+                                       Variant("square, periods, unchanged edges", kWaveSquare),
+                                       Variant("triangle along a right angle only", kWaveTriangle)};
+// An amplitude of 1 moves no pixel: 0.707 of it truncates to 0.
+constexpr PxParamSetting kWaveFlat[] = {Set("amplitude", 1)};
+const PxArgumentSet kWaveUnchanged = Variant("amplitude 1", kWaveFlat);
 
 // One period: a quick rise, a slow fall and a flat stretch.
 const int32_t kHandWaveShape[] = {0, 800, 1000, 600, 200, -200, -600, -1000, -500, 0, 0, 0};
@@ -44,29 +55,39 @@ const PxParamInfo kHandWaveParams[] = {
           "0x00 percent, 0x10 periods",
           0x01),
 };
+constexpr PxParamSetting kHandWaveUpright[] = {Set("angle", 9000), Set("flags", 0x10),
+                                               Set("wavelength", 3)};
+constexpr PxParamSetting kHandWaveSlant[] = {Set("angle", -4500), Set("flags", 0x02)};
+const PxArgumentSet kHandWaveVariants[] = {
+    Variant("a right angle, periods, colour fill", kHandWaveUpright),
+    Variant("slanted backwards, unchanged edges", kHandWaveSlant)};
+const int32_t kFlatShape[] = {0, 0, 0, 0};
+constexpr PxParamSetting kHandWaveFlat[] = {SetList("amplitudes", kFlatShape)};
+const PxArgumentSet kHandWaveUnchanged = Variant("a flat shape", kHandWaveFlat);
 
 const PxEffectInfo kWaveEffects[] = {
     {"wave", "Px_WaveBitmap", kFamily,
      "Displaces the picture by two crossing waves: sine, cosine, square or triangle",
      CountOf(kWaveParams), kWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
-       return Px_WaveBitmap(b, static_cast<uint32_t>(v[0].value),
-                            static_cast<uint32_t>(v[1].value), static_cast<int32_t>(v[2].value),
-                            static_cast<uint32_t>(v[3].value), static_cast<uint32_t>(v[4].value),
-                            static_cast<COLORREF>(v[5].value), static_cast<uint32_t>(v[6].value));
-     }},
+       return Px_WaveBitmap(b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
+                            static_cast<int32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+                            static_cast<uint32_t>(v[4].value), static_cast<COLORREF>(v[5].value),
+                            static_cast<uint32_t>(v[6].value));
+     },
+     CountOf(kWaveVariants), kWaveVariants, &kWaveUnchanged, PX_UNCHANGED_ANSWER},
     {"free-hand-wave", "Px_FreeHandWaveBitmap", kFamily,
      "Displaces the picture by a wave of the caller's own shape", CountOf(kHandWaveParams),
      kHandWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        // The export counts its values unsigned: a negative list length is no list at all.
        const uint32_t count = v[0].listCount < 0 ? 0u : static_cast<uint32_t>(v[0].listCount);
-       return Px_FreeHandWaveBitmap(b, v[0].list, count, static_cast<uint32_t>(v[1].value),
-                                    static_cast<uint32_t>(v[2].value),
-                                    static_cast<int32_t>(v[3].value),
-                                    static_cast<COLORREF>(v[4].value),
-                                    static_cast<uint32_t>(v[5].value));
-     }},
+       return Px_FreeHandWaveBitmap(
+           b, v[0].list, count, static_cast<uint32_t>(v[1].value),
+           static_cast<uint32_t>(v[2].value), static_cast<int32_t>(v[3].value),
+           static_cast<COLORREF>(v[4].value), static_cast<uint32_t>(v[5].value));
+     },
+     CountOf(kHandWaveVariants), kHandWaveVariants, &kHandWaveUnchanged, PX_UNCHANGED_ANSWER},
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The checks every export shares, run over every catalog entry: the entry checks, the caller's
-// orientation and callback surviving every path, every allocation failing in turn, a stop at
-// every progress step, every format and small sizes, and regions.
+// orientation and callback surviving every path, every allocation failing in turn and a stop at
+// every progress step (with the defaults and with each of the entry's argument sets), every
+// format and small sizes, regions, the unchanged shortcut and the hard ranges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,22 +22,34 @@ namespace {
 
 class Generic : public ::testing::TestWithParam<int> {
  public:
-  int32_t CallInvoke(BitmapRecord* bitmap) { return Invoke(bitmap); }
+  int32_t CallInvoke(BitmapRecord* bitmap, const PxArgumentSet* set) { return Invoke(bitmap, set); }
   const char* Name() const { return effect().name; }
 
  protected:
   const PxEffectInfo& effect() const { return *PxEffectAt(GetParam()); }
 
-  int32_t Invoke(BitmapRecord* bitmap) {
+  // The defaults with `set` applied (null: the defaults), and `change` on top of them.
+  int32_t Invoke(BitmapRecord* bitmap, const PxArgumentSet* set = nullptr,
+                 const std::function<void(PxParamValue*)>& change = nullptr) {
     std::vector<PxParamValue> values(static_cast<size_t>(effect().paramCount) + 1);
-    PxDefaultValues(&effect(), bitmap, values.data());
+    EXPECT_EQ(PxArgumentSetValues(&effect(), set, bitmap, values.data()), 1);
+    if (change) change(values.data());
     PxSeedRandom(12345);
     PxPinCalendarClock(1, 777);
     const int32_t status = effect().invoke(bitmap, values.data());
     PxPinCalendarClock(0, 0);
     return status;
   }
+
+  // The defaults (null) and every argument set of the entry.
+  std::vector<const PxArgumentSet*> ArgumentSets() const {
+    std::vector<const PxArgumentSet*> sets{nullptr};
+    for (int32_t i = 0; i < effect().variantCount; ++i) sets.push_back(&effect().variants[i]);
+    return sets;
+  }
 };
+
+std::string SetName(const PxArgumentSet* set) { return set ? set->label : "the defaults"; }
 
 std::string EffectName(const ::testing::TestParamInfo<int>& info) {
   std::string name = PxEffectAt(info.param)->name;
@@ -79,12 +93,22 @@ TEST_P(Generic, RecordChecks) {
 // Every allocation the call makes fails in turn until the call no longer reaches the failure:
 // each failing call reports the shortage, leaves nothing allocated and gives back the caller's
 // orientation and callback.
-void RunAllocationFailures(Generic* t, int32_t perspective, const Format& f, bool region) {
+struct Sweep {
+  int32_t perspective;
+  const Format& format;
+  bool region;
+  const PxArgumentSet* set = nullptr;
+  int32_t width = 23, height = 17;  // the region lies inside a 15 x 11 corner of it
+};
+
+void RunAllocationFailures(Generic* t, const Sweep& s) {
   for (unsigned k = 1;; ++k) {
-    TestBitmap b(23, 17, f);
+    TestBitmap b(s.width, s.height, s.format);
     b.FillPattern();
-    if (region) {
-      RECT r{3, 2, 19, 13};
+    const int32_t perspective = s.perspective;
+    if (s.region) {
+      RECT r{2, 1, 12, 9};
+      if (s.width >= 23) r = RECT{3, 2, 19, 13};
       ASSERT_EQ(PxSetRegionEllipse(b.get(), &r), STATUS_OK);
     }
     ASSERT_EQ(PxSetViewPerspective(b.get(), perspective), STATUS_OK);
@@ -92,10 +116,11 @@ void RunAllocationFailures(Generic* t, int32_t perspective, const Format& f, boo
     ProgressRecorder progress;
     LeakCheck leaks;
     TrackedFailAllocation(k);
-    const int32_t status = t->CallInvoke(b.get());
+    const int32_t status = t->CallInvoke(b.get(), s.set);
     const bool reached = !TrackedFailurePending();
     TrackedFailAllocation(0);
-    SCOPED_TRACE(std::string(f.name) + " allocation " + std::to_string(k));
+    SCOPED_TRACE(SetName(s.set) + ", " + s.format.name + ", perspective " +
+                 std::to_string(perspective) + ", allocation " + std::to_string(k));
     EXPECT_EQ(b->ViewPerspective, perspective);
     EXPECT_EQ(b->Width, w);
     EXPECT_EQ(b->Height, h);
@@ -125,12 +150,14 @@ bool ChangesOnlyEightBitRows(const char* effect) {
 }
 
 // A callback that says stop at its k-th call stops the effect with that answer, for every k.
-void RunCancellations(Generic* t, int32_t perspective, const Format& f, bool region) {
+void RunCancellations(Generic* t, const Sweep& s) {
   for (int k = 1;; ++k) {
-    TestBitmap b(23, 17, f);
+    TestBitmap b(s.width, s.height, s.format);
     b.FillPattern();
-    if (region) {
-      RECT r{3, 2, 19, 13};
+    const int32_t perspective = s.perspective;
+    if (s.region) {
+      RECT r{2, 1, 12, 9};
+      if (s.width >= 23) r = RECT{3, 2, 19, 13};
       ASSERT_EQ(PxSetRegionRect(b.get(), &r), STATUS_OK);
     }
     ASSERT_EQ(PxSetViewPerspective(b.get(), perspective), STATUS_OK);
@@ -139,16 +166,17 @@ void RunCancellations(Generic* t, int32_t perspective, const Format& f, bool reg
     int calls;
     {
       ProgressRecorder progress(k, 2);
-      status = t->CallInvoke(b.get());
+      status = t->CallInvoke(b.get(), s.set);
       calls = progress.calls();
       EXPECT_TRUE(ProgressRecorder::IsInstalled(&progress));
     }
-    SCOPED_TRACE(std::string(f.name) + " stop at step " + std::to_string(k));
+    SCOPED_TRACE(SetName(s.set) + ", " + s.format.name + ", perspective " +
+                 std::to_string(perspective) + ", stop at step " + std::to_string(k));
     EXPECT_EQ(b->ViewPerspective, perspective);
     EXPECT_EQ(leaks.NewBlocks(), "");
     if (calls < k) {
       EXPECT_EQ(status, STATUS_OK);
-      if (!(IsDeep(f) && ChangesOnlyEightBitRows(t->Name()))) {
+      if (!(IsDeep(s.format) && ChangesOnlyEightBitRows(t->Name()))) {
         EXPECT_GT(k, 1) << "the effect reports no progress at all";
       }
       break;
@@ -159,21 +187,129 @@ void RunCancellations(Generic* t, int32_t perspective, const Format& f, bool reg
 }
 
 TEST_P(Generic, AllocationFailuresEveryFormat) {
-  for (const Format& f : AllFormats()) RunAllocationFailures(this, 1, f, false);
+  for (const Format& f : AllFormats()) RunAllocationFailures(this, {1, f, false});
 }
 
 TEST_P(Generic, AllocationFailuresTurnedAndWithRegion) {
-  RunAllocationFailures(this, 4, AllFormats()[3], true);
-  RunAllocationFailures(this, 6, AllFormats()[6], true);
+  RunAllocationFailures(this, {4, AllFormats()[3], true});
+  RunAllocationFailures(this, {6, AllFormats()[6], true});
 }
 
 TEST_P(Generic, CancelEveryStepEveryFormat) {
-  for (const Format& f : AllFormats()) RunCancellations(this, 1, f, false);
+  for (const Format& f : AllFormats()) RunCancellations(this, {1, f, false});
 }
 
 TEST_P(Generic, CancelTurnedAndWithRegion) {
-  RunCancellations(this, 6, AllFormats()[3], true);
-  RunCancellations(this, 4, AllFormats()[1], true);
+  RunCancellations(this, {6, AllFormats()[3], true});
+  RunCancellations(this, {4, AllFormats()[1], true});
+}
+
+// The sweeps over each argument set, on a smaller picture: each set on a transposed and on a
+// flipped view (a branch that forces its own orientation must still give the caller's back),
+// one of them with a region, the format turning with the set.
+TEST_P(Generic, AllocationFailuresEveryArgumentSet) {
+  for (int32_t i = 0; i < effect().variantCount; ++i) {
+    const Format& f = AllFormats()[static_cast<size_t>(i * 3 + 1) % AllFormats().size()];
+    RunAllocationFailures(this, {5 + i % 4, f, true, &effect().variants[i], 15, 11});
+    RunAllocationFailures(this, {2 + i % 3, AllFormats()[3], false, &effect().variants[i], 15, 11});
+  }
+}
+
+TEST_P(Generic, CancelEveryStepEveryArgumentSet) {
+  for (int32_t i = 0; i < effect().variantCount; ++i) {
+    const Format& f = AllFormats()[static_cast<size_t>(i * 3 + 2) % AllFormats().size()];
+    RunCancellations(this, {8 - i % 4, f, true, &effect().variants[i], 15, 11});
+    RunCancellations(this, {2 + i % 3, AllFormats()[6], false, &effect().variants[i], 15, 11});
+  }
+}
+
+TEST_P(Generic, ArgumentSetsNameTheirParameters) {
+  std::vector<const PxArgumentSet*> sets = ArgumentSets();
+  EXPECT_EQ(effect().unchanged != nullptr, effect().unchangedStatus != PX_UNCHANGED_NONE);
+  if (effect().unchanged) sets.push_back(effect().unchanged);
+  for (const PxArgumentSet* set : sets) {
+    std::vector<PxParamValue> values(static_cast<size_t>(effect().paramCount) + 1);
+    EXPECT_EQ(PxArgumentSetValues(&effect(), set, nullptr, values.data()), 1) << SetName(set);
+  }
+}
+
+// The set that leaves the picture as it is tells the host 100 % once, then returns STATUS_OK or
+// the host's answer as the entry says, with every pixel, the view and the memory as they were.
+TEST_P(Generic, UnchangedArgumentsReportOnceAndReturnTheirStatus) {
+  if (!effect().unchanged) GTEST_SKIP() << "no argument set leaves the picture unchanged";
+  for (const Format& f : {AllFormats()[0], AllFormats()[5], AllFormats()[6]}) {
+    for (int32_t perspective : {1, 7}) {
+      SCOPED_TRACE(std::string(f.name) + " perspective " + std::to_string(perspective));
+      TestBitmap b(19, 13, f);
+      b.FillPattern();
+      ASSERT_EQ(PxSetViewPerspective(b.get(), perspective), STATUS_OK);
+      const std::vector<uint8_t> before = b.Snapshot();
+      LeakCheck leaks;
+      {
+        ProgressRecorder progress(1, 7);
+        const int32_t status = Invoke(b.get(), effect().unchanged);
+        EXPECT_EQ(progress.percents(), std::vector<int32_t>{100});
+        EXPECT_EQ(status, effect().unchangedStatus == PX_UNCHANGED_ANSWER ? 7 : STATUS_OK);
+      }
+      EXPECT_EQ(Invoke(b.get(), effect().unchanged), STATUS_OK) << "without a callback";
+      EXPECT_EQ(b->ViewPerspective, perspective);
+      EXPECT_EQ(b.Snapshot(), before);
+      EXPECT_EQ(leaks.NewBlocks(), "");
+    }
+  }
+}
+
+// Every integer parameter at each hard bound is accepted and one step beyond it refused, with the
+// defaults or with an argument set that accepts the bound (some checks hold only in a mode).
+// Bounds at the limits of the parameter's type have nothing beyond them and are not called: there
+// the range is the picture's or another parameter's to decide.
+TEST_P(Generic, HardBoundsAreWhatTheExportAccepts) {
+  const auto isRefusal = [](int32_t status) {
+    return status == STATUS_OUT_OF_RANGE || status == STATUS_BAD_PARAMETER;
+  };
+  for (int32_t i = 0; i < effect().paramCount; ++i) {
+    const PxParamInfo& p = effect().params[i];
+    int64_t typeMin, typeMax;
+    if (p.type == PX_PARAM_INT) {
+      typeMin = INT32_MIN, typeMax = INT32_MAX;
+    } else if (p.type == PX_PARAM_UINT || p.type == PX_PARAM_FLAGS) {
+      typeMin = 0, typeMax = UINT32_MAX;
+    } else {
+      continue;
+    }
+    ASSERT_LE(typeMin, p.hardMin) << p.name;
+    ASSERT_LE(p.hardMin, p.hardMax) << p.name;
+    ASSERT_LE(p.hardMax, typeMax) << p.name;
+    const auto run = [&](const PxArgumentSet* set, int64_t value) {
+      TestBitmap b(23, 17, 24);
+      b.FillPattern();
+      return Invoke(b.get(), set, [&](PxParamValue* v) { v[i].value = value; });
+    };
+    const struct {
+      int64_t bound, beyond;
+      bool probe;
+    } sides[] = {{p.hardMin, p.hardMin - 1, p.hardMin != typeMin},
+                 {p.hardMax, p.hardMax + 1, p.hardMax != typeMax}};
+    for (const auto& side : sides) {
+      if (!side.probe) continue;
+      SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(side.bound) + " and " +
+                   std::to_string(side.beyond));
+      bool accepted = false, refusedBeyond = false;
+      for (const PxArgumentSet* set : ArgumentSets()) {
+        if (run(set, side.bound) != STATUS_OK) continue;
+        accepted = true;
+        refusedBeyond = refusedBeyond || isRefusal(run(set, side.beyond));
+      }
+      EXPECT_TRUE(accepted) << "the bound is refused with every argument set";
+      EXPECT_TRUE(refusedBeyond) << "the value beyond the bound is accepted";
+    }
+    if (p.refusesZero) {
+      EXPECT_LE(p.hardMin, 0) << p.name;
+      EXPECT_GE(p.hardMax, 0) << p.name;
+      for (const PxArgumentSet* set : ArgumentSets())
+        EXPECT_TRUE(isRefusal(run(set, 0))) << p.name << " 0 with " << SetName(set);
+    }
+  }
 }
 
 // Effects whose defaults cannot fit a tiny rectangle, and what they answer there instead.
@@ -206,9 +342,7 @@ const TinyRefusal* RefusalFor(const char* effect, int32_t w, int32_t h) {
 }
 
 TEST_P(Generic, EveryFormatAndSmallSizes) {
-  const struct {
-    int32_t w, h;
-  } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {31, 20}};
+  const struct { int32_t w, h; } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {31, 20}};
   for (const Format& f : AllFormats()) {
     for (auto s : sizes) {
       for (int32_t perspective : {1, 6}) {

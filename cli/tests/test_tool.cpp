@@ -189,7 +189,7 @@ TEST_F(ToolTest, ListHelpAndVersionComeFromTheCatalog) {
   for (int32_t i = 0; i < aging->paramCount; ++i)
     EXPECT_NE(help.out.find("--" + KebabCase(aging->params[i].name)), std::string::npos)
         << aging->params[i].name;
-  EXPECT_NE(help.out.find("hard 0..4294967295, suggested 2..2000; default 300"), std::string::npos)
+  EXPECT_NE(help.out.find("hard 2..4294967295, suggested 2..2000; default 300"), std::string::npos)
       << help.out;
 
   const auto version = RunCli({"--version"});

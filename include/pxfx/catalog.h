@@ -18,6 +18,14 @@ typedef enum PxParamType {
   PX_PARAM_LIST = 5   /* array of signed 32-bit values and its length */
 } PxParamType;
 
+/* Fields added after the first release carry a zero default in C++, so that tables written
+   before them keep compiling without warnings. */
+#ifdef __cplusplus
+#define PX_ADDED_FIELD = {}
+#else
+#define PX_ADDED_FIELD
+#endif
+
 typedef struct PxParamInfo {
   const char* name;        /* e.g. "maxScratchLength" */
   PxParamType type;
@@ -30,6 +38,8 @@ typedef struct PxParamInfo {
   const int32_t* defaultList;         /* LIST */
   int32_t defaultListCount;
   int32_t listMin, listMax;           /* LIST: suggested range of each value */
+  /* INT, UINT: 0 lies between hardMin and hardMax but the export refuses it. */
+  int32_t refusesZero PX_ADDED_FIELD;
 } PxParamInfo;
 
 typedef struct PxParamValue {
@@ -38,6 +48,29 @@ typedef struct PxParamValue {
   const int32_t* list; /* LIST */
   int32_t listCount;
 } PxParamValue;
+
+/* One parameter's value in an argument set; the parameters a set does not name keep their
+   defaults. */
+typedef struct PxParamSetting {
+  const char* name;    /* a parameter of the entry */
+  int64_t value;       /* INT, UINT, FLAGS, COLOR; POINT: x in thousandths of the width */
+  int32_t y;           /* POINT: y in thousandths of the height */
+  const int32_t* list; /* LIST */
+  int32_t listCount;
+} PxParamSetting;
+
+/* A named argument set: the defaults with a few parameters changed. */
+typedef struct PxArgumentSet {
+  const char* label; /* what the set reaches, e.g. "vertical layout" */
+  int32_t settingCount;
+  const PxParamSetting* settings;
+} PxArgumentSet;
+
+/* PxEffectInfo.unchangedStatus: what the export returns for its `unchanged` argument set, after
+   reporting 100 % to the progress callback once. */
+#define PX_UNCHANGED_NONE 0   /* the entry names no such set */
+#define PX_UNCHANGED_OK 1     /* STATUS_OK, whatever the callback answers */
+#define PX_UNCHANGED_ANSWER 2 /* the callback's answer (STATUS_OK without a callback) */
 
 /* PxEffectInfo.traits */
 #define PX_TRAIT_TESTS_STORAGE 0x1u   /* refuses Flags bit 9 (STATUS_UNSUPPORTED_STORAGE) */
@@ -58,6 +91,14 @@ typedef struct PxEffectInfo {
   uint32_t traits;          /* PX_TRAIT_* */
   /* Calls the export with values[0 .. paramCount - 1] in the order of `params`. */
   int32_t(PXFX_CALL* invoke)(BitmapRecord* bitmap, const PxParamValue* values);
+  /* Argument sets beyond the defaults that reach the export's other branches (orientations,
+     layouts, modes); 0 and null: the defaults only. */
+  int32_t variantCount PX_ADDED_FIELD;
+  const PxArgumentSet* variants PX_ADDED_FIELD;
+  /* An argument set that leaves the picture as it is, and what the export then returns
+     (PX_UNCHANGED_*); null and PX_UNCHANGED_NONE when there is none. */
+  const PxArgumentSet* unchanged PX_ADDED_FIELD;
+  int32_t unchangedStatus PX_ADDED_FIELD;
 } PxEffectInfo;
 
 PXFX_API int32_t PXFX_CALL PxEffectCount(void);
@@ -75,6 +116,11 @@ PXFX_API int32_t PXFX_CALL PxInvokeEffect(const PxEffectInfo* effect, BitmapReco
    bitmap is null). */
 PXFX_API void PXFX_CALL PxDefaultValues(const PxEffectInfo* effect, const BitmapRecord* bitmap,
                                         PxParamValue* values);
+
+/* Fills values with the defaults, then applies the set's settings (a null set: the defaults
+   only). Returns 1, or 0 when a setting names no parameter of the effect. */
+PXFX_API int32_t PXFX_CALL PxArgumentSetValues(const PxEffectInfo* effect, const PxArgumentSet* set,
+                                               const BitmapRecord* bitmap, PxParamValue* values);
 
 #ifdef __cplusplus
 }
