@@ -15,6 +15,8 @@
 #include <mutex>
 #include <random>
 
+#include "progress.h"
+
 namespace pxfx::cli {
 namespace {
 
@@ -511,6 +513,7 @@ Image DecodeImage(const void* data, size_t size, const std::string& name,
   Image result;
   ImageRef image;
   OpenPicture(data, size, name, options, &result.meta, &image);
+  StopHereForTests("read");
   result.bitmap = FillBitmap(image.p, result.meta, name);
   return result;
 }
@@ -812,6 +815,7 @@ void AtomicFile::Discard() {
 void AtomicFile::Write(const void* data, size_t size) { WriteAll(fd_, data, size, path_); }
 
 void AtomicFile::Commit() {
+  StopHereForTests("write");
   if (fsync(fd_) != 0) {
     const std::string why = ErrnoText();
     Discard();

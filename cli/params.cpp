@@ -58,6 +58,10 @@ void CheckRange(const PxParamInfo& param, const std::string& text, int64_t value
 int32_t ParseCoordinate(const PxParamInfo& param, const std::string& whole,
                         const std::string& part) {
   const std::optional<int64_t> v = ParseInteger(Trim(part));
+  if (!v && IsIntegerText(Trim(part)))
+    Refuse(param, whole,
+           "holds a value out of range: the hard range is " +
+               FormatRange(PX_PARAM_INT, param.hardMin, param.hardMax));
   if (!v) Refuse(param, whole, "is not a list of integers");
   CheckRange(param, FormatScalar(PX_PARAM_INT, *v), *v);
   if (*v < INT32_MIN || *v > INT32_MAX) Refuse(param, whole, "holds a value beyond 32 bits");
@@ -110,6 +114,18 @@ std::optional<int64_t> ParseInteger(const std::string& text) {
   return magnitude == uint64_t{1} << 63 ? INT64_MIN : -static_cast<int64_t>(magnitude);
 }
 
+bool IsIntegerText(const std::string& text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const bool hex =
+      i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
+  if (hex) i += 2;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i)
+    if (hex ? HexDigit(text[i]) < 0 : !IsDigit(text[i])) return false;
+  return true;
+}
+
 ParamValue ParseParamValue(const PxParamInfo& param, const std::string& rawText) {
   const std::string text = Trim(rawText);
   ParamValue result;
@@ -118,6 +134,10 @@ ParamValue ParseParamValue(const PxParamInfo& param, const std::string& rawText)
     case PX_PARAM_UINT:
     case PX_PARAM_FLAGS: {
       const std::optional<int64_t> v = ParseInteger(text);
+      if (!v && IsIntegerText(text))
+        Refuse(param, rawText,
+               "is out of range: the hard range is " +
+                   FormatRange(param.type, param.hardMin, param.hardMax));
       if (!v) Refuse(param, rawText, "is not an integer (decimal or 0x hex)");
       CheckRange(param, text, *v);
       result.value = *v;
@@ -148,6 +168,10 @@ ParamValue ParseParamValue(const PxParamInfo& param, const std::string& rawText)
       if (parts.size() != 2) Refuse(param, rawText, "is not a point (x,y)");
       const std::optional<int64_t> x = ParseInteger(Trim(parts[0]));
       const std::optional<int64_t> y = ParseInteger(Trim(parts[1]));
+      if ((!x && IsIntegerText(Trim(parts[0]))) || (!y && IsIntegerText(Trim(parts[1]))))
+        Refuse(param, rawText,
+               "has a coordinate out of range: the hard range is " +
+                   FormatRange(PX_PARAM_INT, param.hardMin, param.hardMax));
       if (!x || !y) Refuse(param, rawText, "is not a point (x,y)");
       CheckRange(param, text, *x);
       CheckRange(param, text, *y);

@@ -17,6 +17,9 @@ std::string KebabCase(const std::string& name);
 // Decimal or 0x hexadecimal, with an optional sign; nullopt for anything else, or beyond the
 // 64-bit range.
 std::optional<int64_t> ParseInteger(const std::string& text);
+// Whether `text` is written as an integer ParseInteger would take, whatever its size: such text
+// that ParseInteger refuses lies beyond 64 bits and is "out of range", not "not an integer".
+bool IsIntegerText(const std::string& text);
 
 // One parameter's value, owning its list so a PxParamValue can point into it.
 struct ParamValue {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "image_io.h"
@@ -57,6 +58,11 @@ void InstallInterruptHandler() {
 }
 bool Interrupted() { return interrupted != 0; }
 
+void StopHereForTests(const char* stage) {
+  static const char* const wanted = std::getenv("PXFX_TEST_STOP_AT");
+  if (wanted && std::strcmp(wanted, stage) == 0) raise(SIGSTOP);
+}
+
 ProgressBar::ProgressBar(FILE* stream, bool enabled) : stream_(stream), enabled_(enabled) {
   // Interrupts are honoured through the callback, so it is installed even without a bar.
   PxSetStatusCallback(OnStatus, this);
@@ -107,6 +113,7 @@ void ProgressBar::Draw(int32_t percent) {
 
 int32_t PXFX_CALL ProgressBar::OnStatus(int32_t percent, void* self) {
   auto* bar = static_cast<ProgressBar*>(self);
+  StopHereForTests("effect");
   if (bar->enabled_) bar->Draw(percent);
   return Interrupted() ? STATUS_USER_ABORT : STATUS_OK;
 }

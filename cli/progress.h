@@ -42,6 +42,11 @@ class ProgressBar {
 // doing, leaving no output and no temporary file. Interrupted() says whether one arrived (the
 // status callback then asks a running effect to stop).
 void InstallInterruptHandler();
+
+// For the tests of the signal handling: when the environment variable PXFX_TEST_STOP_AT names
+// `stage` ("read", "effect" or "write"), the tool stops itself there (SIGSTOP) so a test can send
+// a signal at a known point. Costs one comparison otherwise.
+void StopHereForTests(const char* stage);
 bool Interrupted();
 
 }  // namespace pxfx::cli

@@ -101,6 +101,7 @@ struct EffectCommand {
   std::vector<CLI::Option*> options;
   std::string region, ellipse, mask, seed, input, output;
   std::string format, quality, compression, maxPixels;
+  std::vector<std::pair<CLI::Option*, const std::string*>> valued;  // the tool's own options
   bool quiet = false;
   bool noAutorotate = false;
   bool stripMetadata = false;
@@ -133,25 +134,31 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
   region->type_name("X,Y,W,H")->excludes(ellipse)->excludes(mask);
   ellipse->type_name("X,Y,W,H")->excludes(mask);
   mask->type_name("FILE");
-  sub->add_option(ToolFlag(effect, "--seed", "--random-seed"), command.seed,
-                  "seed the random generator (and pin the clock of effects that read it) so the "
-                  "result can be reproduced")
-      ->type_name("N");
+  CLI::Option* seed =
+      sub->add_option(
+             ToolFlag(effect, "--seed", "--random-seed"), command.seed,
+             "seed the random generator (and pin the clock of effects that read it) so the "
+             "result can be reproduced")
+          ->type_name("N");
   sub->add_flag("-q," + ToolFlag(effect, "--quiet", "--tool-quiet"), command.quiet,
                 "no progress bar");
-  sub->add_option(ToolFlag(effect, "--format", "--output-format"), command.format,
-                  "output format (png, jpeg, tiff, webp, ...) when the name does not say it or "
-                  "the output is '-'")
-      ->type_name("NAME");
-  sub->add_option(ToolFlag(effect, "--quality", "--output-quality"), command.quality,
-                  "JPEG, WebP, HEIF or AVIF quality 1..100 (default 92 for JPEG, 90 otherwise)")
-      ->type_name("N");
-  sub->add_option(ToolFlag(effect, "--compression", "--png-compression"), command.compression,
-                  "PNG compression 0..9 (default 1: fast; 9 the smallest file)")
-      ->type_name("N");
-  sub->add_option(ToolFlag(effect, "--max-pixels", "--tool-max-pixels"), command.maxPixels,
-                  "refuse inputs with more pixels than this (default 268435456)")
-      ->type_name("N");
+  CLI::Option* format =
+      sub->add_option(ToolFlag(effect, "--format", "--output-format"), command.format,
+                      "output format (png, jpeg, tiff, webp, ...) when the name does not say it or "
+                      "the output is '-'")
+          ->type_name("NAME");
+  CLI::Option* quality =
+      sub->add_option(ToolFlag(effect, "--quality", "--output-quality"), command.quality,
+                      "JPEG, WebP, HEIF or AVIF quality 1..100 (default 92 for JPEG, 90 otherwise)")
+          ->type_name("N");
+  CLI::Option* compression =
+      sub->add_option(ToolFlag(effect, "--compression", "--png-compression"), command.compression,
+                      "PNG compression 0..9 (default 1: fast; 9 the smallest file)")
+          ->type_name("N");
+  CLI::Option* maxPixels =
+      sub->add_option(ToolFlag(effect, "--max-pixels", "--tool-max-pixels"), command.maxPixels,
+                      "refuse inputs with more pixels than this (default 268435456)")
+          ->type_name("N");
   sub->add_flag(ToolFlag(effect, "--no-autorotate", "--tool-no-autorotate"), command.noAutorotate,
                 "keep the stored layout and the EXIF orientation tag instead of turning the "
                 "picture upright");
@@ -163,12 +170,23 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
                   "image to write (may be the input); - for standard output")
       ->required();
   sub->footer(std::string(kFileNote) + "\n");
+  // Every option of the tool that takes a value, to refuse an empty one.
+  command.valued = {{region, &command.region},
+                    {ellipse, &command.ellipse},
+                    {mask, &command.mask},
+                    {seed, &command.seed},
+                    {format, &command.format},
+                    {quality, &command.quality},
+                    {compression, &command.compression},
+                    {maxPixels, &command.maxPixels}};
 }
 
 uint32_t ParseSeed(const std::string& option, const std::string& text) {
   const std::optional<int64_t> v = ParseInteger(text);
-  if (!v || *v < 0 || *v > 0xFFFFFFFFLL)
-    throw ToolError(option + ": '" + text + "' is not a seed (0..4294967295)", kExitUsage);
+  if (IsIntegerText(text) && (!v || *v < 0 || *v > 0xFFFFFFFFLL))
+    throw ToolError(option + ": '" + text + "' is out of range: a seed is 0..4294967295",
+                    kExitUsage);
+  if (!v) throw ToolError(option + ": '" + text + "' is not a seed (0..4294967295)", kExitUsage);
   return static_cast<uint32_t>(*v);
 }
 
@@ -193,7 +211,11 @@ std::string GivenParameters(const EffectCommand& command) {
 int64_t ParseBounded(const std::string& option, const std::string& text, int64_t low,
                      int64_t high) {
   const std::optional<int64_t> v = ParseInteger(text);
-  if (!v || *v < low || *v > high)
+  if (IsIntegerText(text) && (!v || *v < low || *v > high))
+    throw ToolError(option + ": '" + text + "' is out of range " + std::to_string(low) + ".." +
+                        std::to_string(high),
+                    kExitUsage);
+  if (!v)
     throw ToolError(option + ": '" + text + "' is not an integer in " + std::to_string(low) + ".." +
                         std::to_string(high),
                     kExitUsage);
@@ -261,6 +283,10 @@ void ApplyMask(Bitmap& bitmap, const std::string& path) {
 int RunEffect(const EffectCommand& command, const ToolIo& io) {
   const PxEffectInfo* effect = command.effect;
   // Everything the command line can get wrong is refused before any file is touched.
+  for (const auto& [option, text] : command.valued)
+    if (option->count() > 0 && text->empty())
+      throw ToolError(option->get_name() + ": an empty value was given", kExitUsage);
+  if (command.input.empty()) throw ToolError("an empty input file name was given", kExitUsage);
   std::vector<std::optional<ParamValue>> given(static_cast<size_t>(effect->paramCount));
   for (int32_t i = 0; i < effect->paramCount; ++i) {
     if (command.options[i]->count() > 0)
@@ -440,11 +466,22 @@ int Run(const std::vector<std::string>& args, const ToolIo& io) {
       io.err << "pxfx: unknown effect '" << args[0] << "' (pxfx list shows the effects)\n";
       return kExitUsage;
     }
+    std::vector<const CLI::Option*> seen;
     for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
       const std::string& a = args[i];
       if (a.size() < 3 || a.compare(0, 2, "--") != 0) continue;
       const std::string name = a.substr(0, a.find('='));
-      if (!chosen->get_option_no_throw(name)) {
+      const CLI::Option* option = chosen->get_option_no_throw(name);
+      if (option && option->get_items_expected_max() > 0) {
+        if (std::find(seen.begin(), seen.end(), option) != seen.end()) {
+          io.err << "pxfx: " << args[0] << ": " << name << " was given twice\n";
+          return kExitUsage;
+        }
+        seen.push_back(option);
+        // The value that follows a separate option is not an option itself.
+        if (a.find('=') == std::string::npos) ++i;
+      }
+      if (!option) {
         const bool isEffect =
             chosen != list && chosen != help && chosen != gallery && chosen != demo;
         io.err << "pxfx: " << args[0] << " has no " << (isEffect ? "parameter " : "option ") << name
@@ -593,10 +630,13 @@ RECT ParseRect(const std::string& option, const std::string& text) {
     const size_t end = text.find(',', start);
     if ((end == std::string::npos) != (i == 3))
       throw ToolError(option + ": '" + text + "' is not x,y,w,h", kExitUsage);
-    const std::optional<int64_t> n =
-        ParseInteger(text.substr(start, end == std::string::npos ? end : end - start));
-    if (!n || *n < INT32_MIN || *n > INT32_MAX)
-      throw ToolError(option + ": '" + text + "' is not x,y,w,h", kExitUsage);
+    const std::string part = text.substr(start, end == std::string::npos ? end : end - start);
+    const std::optional<int64_t> n = ParseInteger(part);
+    if (IsIntegerText(part) && (!n || *n < INT32_MIN || *n > INT32_MAX))
+      throw ToolError(
+          option + ": '" + text + "' holds a value out of range -2147483648..2147483647",
+          kExitUsage);
+    if (!n) throw ToolError(option + ": '" + text + "' is not x,y,w,h", kExitUsage);
     v[i] = *n;
     start = end + 1;
   }

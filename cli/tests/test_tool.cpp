@@ -112,6 +112,23 @@ TEST_F(ToolTest, BadCommandLinesAreRefusedWithOneLine) {
       {{"aging", "--mask", "missing.png", "IN", "OUT"}, 1, "missing.png"},
       {{"help", "nosuch"}, 2, "unknown effect 'nosuch'"},
       {{"gallery", "--size", "9", "--out", "g"}, 2, "--size"},
+      // Empty values, numbers beyond 64 bits, repeats, empty names and a size limit say so.
+      {{"aging", "--seed=", "IN", "OUT"}, 2, "--seed: an empty value was given"},
+      {{"aging", "--region=", "IN", "OUT"}, 2, "--region: an empty value was given"},
+      {{"aging", "--seed", "1", "--seed", "2", "IN", "OUT"}, 2, "aging: --seed was given twice"},
+      {{"aging", "--dust-density", "1", "--dust-density=2", "IN", "OUT"},
+       2,
+       "--dust-density was given twice"},
+      {{"aging", "--h-scratch-count", "99999999999999999999", "IN", "OUT"},
+       2,
+       "out of range: the hard range is 0..4294967295"},
+      {{"aging", "--seed", "-99999999999999999999", "IN", "OUT"}, 2, "out of range"},
+      {{"aging", "--region", "0,0,99999999999999999999,1", "IN", "OUT"}, 2, "out of range"},
+      {{"aging", "", "OUT"}, 2, "an empty input file name"},
+      {{"aging", "IN", ""}, 2, "an empty output file name"},
+      {{"aging", "--max-pixels", "1535", "IN", "OUT"},
+       1,
+       "48 x 32 = 1536 pixels, above the limit of 1535"},
   };
   for (const UsageCase& c : cases) {
     std::vector<std::string> args;
