@@ -73,6 +73,29 @@ const PxParamInfo kPerlinParams[] = {
           0x01),
 };
 
+// A rainbow of the mixed pattern over half of the picture.
+const PxParamInfo kPlasmaParams[] = {
+    Uint("redPeriod", "palette entries", "half period of the red wave in scheme 0x30 (0: no red)",
+         0, 65535, 0, 255, 40),
+    Uint("greenPeriod", "palette entries", "half period of the green wave in scheme 0x30", 0,
+         65535, 0, 255, 90),
+    Uint("bluePeriod", "palette entries", "half period of the blue wave in scheme 0x30", 0, 65535,
+         0, 255, 160),
+    Uint("keepPercent", "percent", "share of each sample kept; the palette takes the rest", 0, 100,
+         0, 100, 45),
+    Uint("colorOffset", "palette entries",
+         "added to every palette index; at most the bitmap's largest sample value", 0, 65535, 0,
+         255, 0),
+    Uint("patternScale", "1/100", "spatial scale: a sine of x / s repeats every 2 pi s pixels", 1,
+         kUint32Max, 100, 10000, 2400),
+    Flags("style",
+          "bits 0-3 pattern: 0 vertical bands, 1 horizontal, 2 diagonal, 3 grid, 4 rings, 5 and 6 "
+          "mixtures; bits 4-7 colours: 0x00 rainbow, 0x10 and 0x20 sine palettes, 0x30 the three "
+          "periods",
+          0x05),
+    Flags("flags", "reserved, must be 0", 0),
+};
+
 const PxEffectInfo kTextureEffects[] = {
     {"aging", "Px_AgingBitmap", kFamily,
      "Old film: grain, contrast loss, scratches, dust and pits (seeded from the clock)",
@@ -105,6 +128,20 @@ const PxEffectInfo kTextureEffects[] = {
                               static_cast<COLORREF>(v[4].value), static_cast<COLORREF>(v[5].value),
                               v[6].point.x, v[6].point.y, static_cast<int32_t>(v[7].value),
                               static_cast<uint32_t>(v[8].value), static_cast<uint32_t>(v[9].value));
+     }},
+    {"plasma", "Px_PlasmaFilterBitmap", kFamily,
+     "Plasma colours from sums of sines of the position, blended over the picture",
+     CountOf(kPlasmaParams), kPlasmaParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       const PlasmaParams params{sizeof(PlasmaParams),
+                                 static_cast<uint32_t>(v[0].value),
+                                 static_cast<uint32_t>(v[1].value),
+                                 static_cast<uint32_t>(v[2].value),
+                                 static_cast<uint32_t>(v[3].value),
+                                 static_cast<uint32_t>(v[4].value),
+                                 static_cast<uint32_t>(v[5].value),
+                                 static_cast<uint32_t>(v[6].value)};
+       return Px_PlasmaFilterBitmap(b, &params, static_cast<uint32_t>(v[7].value));
      }},
 };
 

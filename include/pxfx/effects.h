@@ -100,6 +100,19 @@ PXFX_API int32_t PXFX_CALL Px_PerlinBitmap(BitmapRecord* bitmap, uint32_t seed, 
                                            int32_t waveFrequency, uint32_t waveAmplitude,
                                            uint32_t flags);
 
+/* Plasma: palette colours from sums of sines of the position, blended over the picture. */
+typedef struct PlasmaParams {
+  uint32_t structSize;  /* 32 */
+  uint32_t redPeriod, greenPeriod, bluePeriod; /* scheme 0x30: half periods in palette entries */
+  uint32_t keepPercent;  /* 0-100: share of each sample kept */
+  uint32_t colorOffset;  /* added to every palette index */
+  uint32_t patternScale; /* 1 or more, in 1/100: a sine of x / s repeats every 2 pi s pixels */
+  uint32_t style;        /* bits 0-3 pattern 0-6; bits 4-7 colour scheme 0x00 rainbow, 0x10,
+                            0x20 (no blue), 0x30 (the three periods) */
+} PlasmaParams;
+PXFX_API int32_t PXFX_CALL Px_PlasmaFilterBitmap(BitmapRecord* bitmap, const PlasmaParams* params,
+                                                 uint32_t flags);
+
 /* Artistic filters. */
 PXFX_API int32_t PXFX_CALL Px_ImpressionistBitmap(BitmapRecord* bitmap, uint32_t horizontalSize,
                                                   uint32_t verticalSize, uint32_t flags);
