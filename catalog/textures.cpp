@@ -75,17 +75,20 @@ const PxParamInfo kPerlinParams[] = {
 
 // A rainbow of the mixed pattern over half of the picture.
 const PxParamInfo kPlasmaParams[] = {
-    Uint("redPeriod", "palette entries", "half period of the red wave in scheme 0x30 (0: no red)",
-         0, 65535, 0, 255, 40),
+    // The periods and the offset are limited by the bitmap's own largest sample value (255, 4095
+    // or 65535), so their hard range is the whole type.
+    Uint("redPeriod", "palette entries",
+         "half period of the red wave in scheme 0x30 (0: no red); at most the largest sample value",
+         0, kUint32Max, 0, 255, 40),
     Uint("greenPeriod", "palette entries", "half period of the green wave in scheme 0x30", 0,
-         65535, 0, 255, 90),
-    Uint("bluePeriod", "palette entries", "half period of the blue wave in scheme 0x30", 0, 65535,
-         0, 255, 160),
+         kUint32Max, 0, 255, 90),
+    Uint("bluePeriod", "palette entries", "half period of the blue wave in scheme 0x30", 0,
+         kUint32Max, 0, 255, 160),
     Uint("keepPercent", "percent", "share of each sample kept; the palette takes the rest", 0, 100,
          0, 100, 45),
     Uint("colorOffset", "palette entries",
-         "added to every palette index; at most the bitmap's largest sample value", 0, 65535, 0,
-         255, 0),
+         "added to every palette index; at most the bitmap's largest sample value", 0, kUint32Max,
+         0, 255, 0),
     Uint("patternScale", "1/100", "spatial scale: a sine of x / s repeats every 2 pi s pixels", 1,
          kUint32Max, 100, 10000, 2400),
     Flags("style",
