@@ -7,18 +7,17 @@ namespace {
 constexpr const char* kFamily = "Textures and surface filters";
 
 const PxParamInfo kAgingParams[] = {
-    Uint("hScratchCount", "scratches", "number of horizontal scratches (flags 0x2)", 0,
-         kUint32Max, 0, 50, 4),
-    Uint("vScratchCount", "scratches", "number of vertical scratches (flags 0x1)", 0,
-         kUint32Max, 0, 50, 12),
+    Uint("hScratchCount", "scratches", "number of horizontal scratches (flags 0x2)", 0, kUint32Max,
+         0, 50, 4),
+    Uint("vScratchCount", "scratches", "number of vertical scratches (flags 0x1)", 0, kUint32Max, 0,
+         50, 12),
     // The export reads the length, the densities and the pit size only for the defects the flags
     // ask for, and refuses these ranges' outsides then; no value outside them means anything.
-    Uint("maxScratchLength", "pixels", "longest scratch (at least 2)", 2, kUint32Max, 2, 2000,
-         300),
+    Uint("maxScratchLength", "pixels", "longest scratch (at least 2)", 2, kUint32Max, 2, 2000, 300),
     Uint("dustDensity", "per mille", "dust specks per thousand pixels (flags 0x4)", 0, 1000, 0,
          1000, 3),
-    Uint("pitDensity", "per mille", "pit starts per thousand pixels (flags 0x8)", 0, 1000, 0,
-         1000, 1),
+    Uint("pitDensity", "per mille", "pit starts per thousand pixels (flags 0x8)", 0, 1000, 0, 1000,
+         1),
     Uint("maxPitSize", "pixels", "pit walks are shorter than this (at least 1)", 1, kUint32Max, 1,
          100, 12),
     Color("scratchColor", "scratch colour with flags 0x10", 0xE8E8E8),
@@ -43,8 +42,8 @@ const PxArgumentSet kAgingVariants[] = {
 // Sky-blue ground with white clouds, averaged with the picture so both show.
 const PxParamInfo kCloudsParams[] = {
     Uint("seed", "", "seed of the noise field", 0, kUint32Max, 0, 1000, 7),
-    Uint("frequency", "cells", "lattice cells across the larger side at the first octave", 0, 16,
-         1, 16, 3),
+    Uint("frequency", "cells", "lattice cells across the larger side at the first octave", 0, 16, 1,
+         16, 3),
     Uint("octaves", "", "octaves summed, each twice as fine at half the weight", 0, 16, 1, 10, 7),
     Uint("opacity", "percent", "weight of the difference and average modes", 0, 100, 0, 100, 100),
     Color("color1", "colour of noise value 0", 0xD08830),
@@ -55,8 +54,8 @@ const PxParamInfo kCloudsParams[] = {
 // Wood grain: rings about the middle, brown tones, averaged with the picture.
 const PxParamInfo kPerlinParams[] = {
     Uint("seed", "", "seed of the noise field", 0, kUint32Max, 0, 1000, 7),
-    Uint("frequency", "cells", "lattice cells across the larger side at the first octave", 0, 16,
-         1, 16, 4),
+    Uint("frequency", "cells", "lattice cells across the larger side at the first octave", 0, 16, 1,
+         16, 4),
     Uint("octaves", "", "octaves summed, each twice as fine at half the weight", 0, 16, 1, 10, 5),
     Uint("opacity", "percent", "weight of the average and difference modes", 0, 100, 0, 100, 100),
     Color("color1", "colour of pattern value 0", 0x1A3A5A),
@@ -65,8 +64,8 @@ const PxParamInfo kPerlinParams[] = {
           500, 500),
     Int("waveFrequency", "1/100 radian per pixel", "angular frequency of rings and stripes",
         kInt32Min, kInt32Max, 1, 50, 8),
-    Uint("waveAmplitude", "percent", "gain of rings and stripes, offset of the inverted profile",
-         0, 100, 0, 100, 2),
+    Uint("waveAmplitude", "percent", "gain of rings and stripes, offset of the inverted profile", 0,
+         100, 0, 100, 2),
     Flags("flags",
           "bits 4-5 pattern: 0x00 rings, 0x10 stripes, 0x20 inverted, 0x30 plain; bits 0-3 "
           "combine: 0 replace, 1 average, 2 difference, others leave the pixels; at most 0x33",
@@ -96,8 +95,25 @@ const PxParamInfo kPlasmaParams[] = {
           "mixtures; bits 4-7 colours: 0x00 rainbow, 0x10 and 0x20 sine palettes, 0x30 the three "
           "periods",
           0x05),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
+
+constexpr PxParamSetting kCloudsReplace[] = {Set("blendMode", 0), Set("octaves", 0)};
+constexpr PxParamSetting kCloudsDifference[] = {Set("blendMode", 1), Set("opacity", 60)};
+const PxArgumentSet kCloudsVariants[] = {Variant("replace, no octaves", kCloudsReplace),
+                                         Variant("difference", kCloudsDifference)};
+
+constexpr PxParamSetting kPerlinStripes[] = {Set("flags", 0x12), Set("opacity", 40)};
+constexpr PxParamSetting kPerlinInverted[] = {Set("flags", 0x20), Set("waveAmplitude", 30)};
+constexpr PxParamSetting kPerlinPlain[] = {Set("flags", 0x31), Set("frequency", 0)};
+const PxArgumentSet kPerlinVariants[] = {Variant("stripes, difference", kPerlinStripes),
+                                         Variant("inverted, replace", kPerlinInverted),
+                                         Variant("plain, constant field", kPerlinPlain)};
+
+constexpr PxParamSetting kPlasmaPeriods[] = {Set("style", 0x34), Set("colorOffset", 100)};
+constexpr PxParamSetting kPlasmaNoBlue[] = {Set("style", 0x26), Set("keepPercent", 0)};
+const PxArgumentSet kPlasmaVariants[] = {Variant("rings of the three periods", kPlasmaPeriods),
+                                         Variant("second mixture, nothing kept", kPlasmaNoBlue)};
 
 const PxEffectInfo kTextureEffects[] = {
     {"aging", "Px_AgingBitmap", kFamily,
@@ -105,11 +121,12 @@ const PxEffectInfo kTextureEffects[] = {
      CountOf(kAgingParams), kAgingParams, STATUS_NULL_BITMAP,
      PX_TRAIT_TESTS_STORAGE | PX_TRAIT_TIME_SEEDED | PX_TRAIT_DRAWS_RANDOM,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
-       return Px_AgingBitmap(b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
-                             static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
-                             static_cast<uint32_t>(v[4].value), static_cast<uint32_t>(v[5].value),
-                             static_cast<COLORREF>(v[6].value), static_cast<COLORREF>(v[7].value),
-                             static_cast<COLORREF>(v[8].value), static_cast<uint32_t>(v[9].value));
+       return Px_AgingBitmap(b, static_cast<uint32_t>(v[0].value),
+                             static_cast<uint32_t>(v[1].value), static_cast<uint32_t>(v[2].value),
+                             static_cast<uint32_t>(v[3].value), static_cast<uint32_t>(v[4].value),
+                             static_cast<uint32_t>(v[5].value), static_cast<COLORREF>(v[6].value),
+                             static_cast<COLORREF>(v[7].value), static_cast<COLORREF>(v[8].value),
+                             static_cast<uint32_t>(v[9].value));
      },
      CountOf(kAgingVariants), kAgingVariants},
     {"clouds", "Px_CloudsBitmap", kFamily,
@@ -117,21 +134,24 @@ const PxEffectInfo kTextureEffects[] = {
      "picture",
      CountOf(kCloudsParams), kCloudsParams, STATUS_NULL_BITMAP, PX_TRAIT_EFFECT_BOUNDS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
-       return Px_CloudsBitmap(b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
-                              static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
-                              static_cast<COLORREF>(v[4].value), static_cast<COLORREF>(v[5].value),
-                              static_cast<uint32_t>(v[6].value));
-     }},
+       return Px_CloudsBitmap(b, static_cast<uint32_t>(v[0].value),
+                              static_cast<uint32_t>(v[1].value), static_cast<uint32_t>(v[2].value),
+                              static_cast<uint32_t>(v[3].value), static_cast<COLORREF>(v[4].value),
+                              static_cast<COLORREF>(v[5].value), static_cast<uint32_t>(v[6].value));
+     },
+     CountOf(kCloudsVariants), kCloudsVariants},
     {"perlin", "Px_PerlinBitmap", kFamily,
      "Seeded fractal noise shaped into rings, stripes or an inverted profile, over the picture",
      CountOf(kPerlinParams), kPerlinParams, STATUS_NULL_BITMAP, PX_TRAIT_EFFECT_BOUNDS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
-       return Px_PerlinBitmap(b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
-                              static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
-                              static_cast<COLORREF>(v[4].value), static_cast<COLORREF>(v[5].value),
-                              v[6].point.x, v[6].point.y, static_cast<int32_t>(v[7].value),
-                              static_cast<uint32_t>(v[8].value), static_cast<uint32_t>(v[9].value));
-     }},
+       return Px_PerlinBitmap(b, static_cast<uint32_t>(v[0].value),
+                              static_cast<uint32_t>(v[1].value), static_cast<uint32_t>(v[2].value),
+                              static_cast<uint32_t>(v[3].value), static_cast<COLORREF>(v[4].value),
+                              static_cast<COLORREF>(v[5].value), v[6].point.x, v[6].point.y,
+                              static_cast<int32_t>(v[7].value), static_cast<uint32_t>(v[8].value),
+                              static_cast<uint32_t>(v[9].value));
+     },
+     CountOf(kPerlinVariants), kPerlinVariants},
     {"plasma", "Px_PlasmaFilterBitmap", kFamily,
      "Plasma colours from sums of sines of the position, blended over the picture",
      CountOf(kPlasmaParams), kPlasmaParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -145,7 +165,8 @@ const PxEffectInfo kTextureEffects[] = {
                                  static_cast<uint32_t>(v[5].value),
                                  static_cast<uint32_t>(v[6].value)};
        return Px_PlasmaFilterBitmap(b, &params, static_cast<uint32_t>(v[7].value));
-     }},
+     },
+     CountOf(kPlasmaVariants), kPlasmaVariants},
 };
 
 }  // namespace
