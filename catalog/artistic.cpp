@@ -32,6 +32,39 @@ const PxParamInfo kRevParams[] = {
     Flags("flags", "reserved, must be 0", 0),
 };
 
+const PxParamInfo kPointillistParams[] = {
+    Uint("dotRadius", "pixels", "radius of every dot", 1, kUint32Max, 1, 30, 4),
+    Color("color", "canvas colour with canvas 2", 0xF4F0E8),
+    Flags("flags",
+          "bits 0-3 canvas: 1 the image, 2 `color`; bits 4-7 dots: 0x10 flat, 0x20 stacked balls",
+          0x12),
+};
+
+// Warm and cool tones, as COLORREF (0x00BBGGRR).
+const int32_t kBallPalette[] = {0x3050E0, 0x30B0F0, 0x40C080, 0xC08040, 0xA04090, 0xE0E0E0};
+
+const PxParamInfo kBallsParams[] = {
+    Int("ballCount", "balls", "number of balls drawn", kInt32Min, kInt32Max, 0, 20000, 600),
+    Uint("ballRadius", "pixels", "mean radius", 1, kUint32Max, 1, 60, 12),
+    Uint("radiusVariation", "percent", "spread of the radii around the mean", 0, 100, 0, 100, 50),
+    Uint("lightAngle", "1/100 degree", "direction the light comes from, in the picture plane", 0,
+         kUint32Max, 0, 36000, 22500),
+    Color("highlightColor", "colour laid over each ball by its shading", 0xFFFFFF),
+    Color("backColor", "plain canvas colour; first colour of the patterns", 0x201810),
+    Color("backColor2", "second colour of the patterns", 0x705840),
+    List("palette", "COLORREF", "ball colours (0x00BBGGRR)", kBallPalette, 6, 0, 0xFFFFFF),
+    Uint("ballBrightness", "level", "brightness mixed into each ball colour (0-255, 0-65535 deep)",
+         0, 65535, 0, 255, 96),
+    Uint("brightnessVariation", "percent", "random spread of the brightness", 0, 100, 0, 100, 40),
+    Uint("patternFrequency", "1/100 half period", "half cosine periods of the canvas pattern", 0,
+         kUint32Max, 0, 2000, 600),
+    Flags("flags",
+          "0x100 canvas is the image, 0x200 canvas by bits 0-3 (1 plain, 2 column bands, 3 row "
+          "bands, 4 rings, 5 elliptical rings); 0x10 flat discs, 0x20 balls; 0x1000 palette plus "
+          "brightness times the image, 0x2000 image and palette mixed by brightness",
+          0x2124),
+};
+
 const PxEffectInfo kArtisticEffects[] = {
     {"impressionist", "Px_ImpressionistBitmap", kFamily,
      "Breaks the picture into short random strokes along the rows and columns",
@@ -57,6 +90,30 @@ const PxEffectInfo kArtisticEffects[] = {
        return Px_RevEffectBitmap(b, static_cast<uint32_t>(v[0].value),
                                  static_cast<uint32_t>(v[1].value),
                                  static_cast<uint32_t>(v[2].value));
+     }},
+    {"pointillist", "Px_PointillistBitmap", kFamily,
+     "Repaints the picture as round anti-aliased dots of the colours below them",
+     CountOf(kPointillistParams), kPointillistParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_DRAWS_RANDOM,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_PointillistBitmap(b, static_cast<uint32_t>(v[0].value),
+                                   static_cast<COLORREF>(v[1].value),
+                                   static_cast<uint32_t>(v[2].value));
+     }},
+    {"colored-balls", "Px_ColoredBallsBitmap", kFamily,
+     "Scatters shaded balls of random size and palette colour over the picture or a pattern",
+     CountOf(kBallsParams), kBallsParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_DRAWS_RANDOM,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       // The palette's length is its count; a negative list length is no palette.
+       const uint32_t count = v[7].listCount < 0 ? 0u : static_cast<uint32_t>(v[7].listCount);
+       return Px_ColoredBallsBitmap(
+           b, static_cast<int32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
+           static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+           static_cast<COLORREF>(v[4].value), static_cast<COLORREF>(v[5].value),
+           static_cast<COLORREF>(v[6].value), reinterpret_cast<const COLORREF*>(v[7].list), count,
+           static_cast<uint32_t>(v[8].value), static_cast<uint32_t>(v[9].value),
+           static_cast<uint32_t>(v[10].value), static_cast<uint32_t>(v[11].value));
      }},
 };
 

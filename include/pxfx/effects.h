@@ -121,6 +121,17 @@ PXFX_API int32_t PXFX_CALL Px_OceanBitmap(BitmapRecord* bitmap, uint32_t amplitu
                                           uint32_t flags);
 PXFX_API int32_t PXFX_CALL Px_RevEffectBitmap(BitmapRecord* bitmap, uint32_t lineSpacing,
                                               uint32_t lineHeight, uint32_t flags);
+/* flags: bits 0-3 canvas (1 the image, 2 `color`), bits 4-7 dots (0x10 flat, 0x20 balls). */
+PXFX_API int32_t PXFX_CALL Px_PointillistBitmap(BitmapRecord* bitmap, uint32_t dotRadius,
+                                                COLORREF color, uint32_t flags);
+/* flags: 0x100 canvas is the image, 0x200 canvas by bits 0-3 (1 backColor, 2 column bands,
+   3 row bands, 4 rings, 5 elliptical rings); 0x10 flat discs, 0x20 balls; 0x1000 palette plus
+   brightness times the image, 0x2000 image and palette mixed by brightness. */
+PXFX_API int32_t PXFX_CALL Px_ColoredBallsBitmap(
+    BitmapRecord* bitmap, int32_t ballCount, uint32_t ballRadius, uint32_t radiusVariation,
+    uint32_t lightAngle, COLORREF highlightColor, COLORREF backColor, COLORREF backColor2,
+    const COLORREF* palette, uint32_t paletteCount, uint32_t ballBrightness,
+    uint32_t brightnessVariation, uint32_t patternFrequency, uint32_t flags);
 
 /* Light, blur, glow and shadow. */
 PXFX_API int32_t PXFX_CALL Px_GlowFilterBitmap(BitmapRecord* bitmap, uint32_t dimension,
