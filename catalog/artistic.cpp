@@ -11,7 +11,7 @@ const PxParamInfo kImpressionistParams[] = {
          kUint32Max, 1, 40, 8),
     Uint("verticalSize", "pixels", "extent of the scatter along the columns; 0 counts as 1", 0,
          kUint32Max, 1, 40, 8),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
 
 const PxParamInfo kOceanParams[] = {
@@ -21,7 +21,7 @@ const PxParamInfo kOceanParams[] = {
          kUint32Max, 0, 60, 14),
     Int("fadeDownward", "", "nonzero: the reflection dominates at the horizon and fades downwards",
         kInt32Min, kInt32Max, 0, 1, 1),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
 
 const PxParamInfo kRevParams[] = {
@@ -29,7 +29,7 @@ const PxParamInfo kRevParams[] = {
          kUint32Max, 0, 30, 5),
     Uint("lineHeight", "rows", "rows by which white raises its dot; at most the height", 0,
          kUint32Max, 0, 60, 10),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
 
 const PxParamInfo kPointillistParams[] = {
@@ -53,8 +53,10 @@ const PxParamInfo kBallsParams[] = {
     Color("backColor", "plain canvas colour; first colour of the patterns", 0x201810),
     Color("backColor2", "second colour of the patterns", 0x705840),
     List("palette", "COLORREF", "ball colours (0x00BBGGRR)", kBallPalette, 6, 0, 0xFFFFFF),
+    // 255 at most on 8-bit rows, 65535 on 16-bit ones (4095 at 12 bits): the bound depends on
+    // the picture.
     Uint("ballBrightness", "level", "brightness mixed into each ball colour (0-255, 0-65535 deep)",
-         0, 65535, 0, 255, 96),
+         0, kUint32Max, 0, 255, 96),
     Uint("brightnessVariation", "percent", "random spread of the brightness", 0, 100, 0, 100, 40),
     Uint("patternFrequency", "1/100 half period", "half cosine periods of the canvas pattern", 0,
          kUint32Max, 0, 2000, 600),
@@ -65,6 +67,20 @@ const PxParamInfo kBallsParams[] = {
           0x2124),
 };
 
+constexpr PxParamSetting kImpressionistNone[] = {Set("horizontalSize", 1), Set("verticalSize", 1)};
+const PxArgumentSet kImpressionistUnchanged = Variant("sizes 1 and 1", kImpressionistNone);
+
+constexpr PxParamSetting kOceanRising[] = {Set("fadeDownward", 0)};
+const PxArgumentSet kOceanVariants[] = {Variant("reflection growing downwards", kOceanRising)};
+
+constexpr PxParamSetting kPointillistBalls[] = {Set("flags", 0x21)};
+const PxArgumentSet kPointillistVariants[] = {Variant("balls on the image", kPointillistBalls)};
+
+constexpr PxParamSetting kBallsRings[] = {Set("flags", 0x1214)};
+constexpr PxParamSetting kBallsEllipses[] = {Set("flags", 0x2225)};
+const PxArgumentSet kBallsVariants[] = {Variant("rings, flat discs, multiplied", kBallsRings),
+                                        Variant("elliptical rings, balls, mixed", kBallsEllipses)};
+
 const PxEffectInfo kArtisticEffects[] = {
     {"impressionist", "Px_ImpressionistBitmap", kFamily,
      "Breaks the picture into short random strokes along the rows and columns",
@@ -74,7 +90,8 @@ const PxEffectInfo kArtisticEffects[] = {
        return Px_ImpressionistBitmap(b, static_cast<uint32_t>(v[0].value),
                                      static_cast<uint32_t>(v[1].value),
                                      static_cast<uint32_t>(v[2].value));
-     }},
+     },
+     0, nullptr, &kImpressionistUnchanged, PX_UNCHANGED_ANSWER},
     {"ocean", "Px_OceanBitmap", kFamily,
      "Turns the lower half into rippled water reflecting the upper half", CountOf(kOceanParams),
      kOceanParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -82,7 +99,8 @@ const PxEffectInfo kArtisticEffects[] = {
        return Px_OceanBitmap(b, static_cast<uint32_t>(v[0].value),
                              static_cast<uint32_t>(v[1].value), static_cast<int32_t>(v[2].value),
                              static_cast<uint32_t>(v[3].value));
-     }},
+     },
+     CountOf(kOceanVariants), kOceanVariants},
     {"rev-effect", "Px_RevEffectBitmap", kFamily,
      "Redraws the picture as raised white lines on black, lifted by their brightness",
      CountOf(kRevParams), kRevParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -99,7 +117,8 @@ const PxEffectInfo kArtisticEffects[] = {
        return Px_PointillistBitmap(b, static_cast<uint32_t>(v[0].value),
                                    static_cast<COLORREF>(v[1].value),
                                    static_cast<uint32_t>(v[2].value));
-     }},
+     },
+     CountOf(kPointillistVariants), kPointillistVariants},
     {"colored-balls", "Px_ColoredBallsBitmap", kFamily,
      "Scatters shaded balls of random size and palette colour over the picture or a pattern",
      CountOf(kBallsParams), kBallsParams, STATUS_NULL_BITMAP,
@@ -114,7 +133,8 @@ const PxEffectInfo kArtisticEffects[] = {
            static_cast<COLORREF>(v[6].value), reinterpret_cast<const COLORREF*>(v[7].list), count,
            static_cast<uint32_t>(v[8].value), static_cast<uint32_t>(v[9].value),
            static_cast<uint32_t>(v[10].value), static_cast<uint32_t>(v[11].value));
-     }},
+     },
+     CountOf(kBallsVariants), kBallsVariants},
 };
 
 }  // namespace
