@@ -224,4 +224,19 @@ void TrackedRows::Reset() {
   n_ = 0;
 }
 
+BitmapRecord* ScratchBitmap::Alloc(int line) {
+  Reset();
+  line_ = line;
+  record_ = static_cast<BitmapRecord*>(AllocTracked(1, sizeof(BitmapRecord), line, file_));
+  if (record_) FillBytes(record_, 0, sizeof(BitmapRecord));
+  return record_;
+}
+
+void ScratchBitmap::Reset() {
+  if (!record_) return;
+  if (IsAllocated(record_)) FreeBitmap(record_);
+  FreeTracked(record_, line_, file_);
+  record_ = nullptr;
+}
+
 }  // namespace pxfx

@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "imageutil/imageutil.h"
+#include "kernel/drawing.h"
 #include "kernel/kernel.h"
 #include "pxfx/types.h"
 
@@ -213,6 +214,69 @@ class TrackedRows {
   uint8_t** rows_ = nullptr;
   size_t n_ = 0;
   int line_ = 0;
+};
+
+// A scratch bitmap record of the effect's own (176 bytes from the tracked allocator, cleared):
+// when the guard ends its pixels go first, when it got any, then the record.
+class ScratchBitmap {
+ public:
+  explicit ScratchBitmap(const char* file) : file_(file) {}
+  ~ScratchBitmap() { Reset(); }
+  ScratchBitmap(const ScratchBitmap&) = delete;
+  ScratchBitmap& operator=(const ScratchBitmap&) = delete;
+  // null on failure.
+  BitmapRecord* Alloc(int line);
+  void Reset();
+  BitmapRecord* get() const { return record_; }
+  operator BitmapRecord*() const { return record_; }
+  BitmapRecord* operator->() const { return record_; }
+
+ private:
+  const char* file_;
+  BitmapRecord* record_ = nullptr;
+  int line_ = 0;
+};
+
+// A device context on a bitmap, released when the guard ends.
+class DeviceContextGuard {
+ public:
+  DeviceContextGuard() = default;
+  ~DeviceContextGuard() { Release(); }
+  DeviceContextGuard(const DeviceContextGuard&) = delete;
+  DeviceContextGuard& operator=(const DeviceContextGuard&) = delete;
+  DrawContext* Open(BitmapRecord* bitmap) { return dc_ = GetBitmapDC(bitmap); }
+  void Release() {
+    if (dc_) ReleaseBitmapDC(dc_);
+    dc_ = nullptr;
+  }
+  operator DrawContext*() const { return dc_; }
+
+ private:
+  DrawContext* dc_ = nullptr;
+};
+
+// A pen or brush of the effect's own, selected into a context: when the guard ends the object
+// selected before goes back and this one is deleted.
+class SelectedObject {
+ public:
+  SelectedObject(DrawContext* dc, DrawObject* object, int line, const char* file)
+      : dc_(dc), object_(object), line_(line), file_(file) {
+    if (dc_ && object_) previous_ = SelectObject(dc_, object_);
+  }
+  ~SelectedObject() {
+    if (previous_) SelectObject(dc_, previous_);
+    if (object_) DeleteTrackedObject(object_, line_, file_);
+  }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+  bool ok() const { return object_ != nullptr; }
+
+ private:
+  DrawContext* dc_;
+  DrawObject* object_;
+  DrawObject* previous_ = nullptr;
+  int line_;
+  const char* file_;
 };
 
 }  // namespace pxfx

@@ -123,6 +123,17 @@ int32_t SetRegionFromMask(BitmapRecord* bitmap, const uint8_t* mask, int32_t str
   });
 }
 
+int32_t CopyRegionPart(BitmapRecord* destination, const BitmapRecord* source, int32_t left,
+                       int32_t top) {
+  if (!destination || !source) return STATUS_NULL_BITMAP;
+  if (!source->Region) return STATUS_OK;
+  const RECT all{0, 0, std::max(destination->Width, 0), std::max(destination->Height, 0)};
+  return BuildRegion(destination, all, [=](int32_t x, int32_t y) {
+    return RegionContains(source, static_cast<int32_t>(static_cast<int64_t>(left) + x),
+                          static_cast<int32_t>(static_cast<int64_t>(top) + y));
+  });
+}
+
 int32_t RemoveRegion(BitmapRecord* bitmap) {
   if (!bitmap) return STATUS_NULL_BITMAP;
   ReleaseRegion(bitmap->Region);

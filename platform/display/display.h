@@ -25,6 +25,10 @@ int32_t SetRegionFromRect(BitmapRecord* bitmap, void* reserved, const RECT* rect
 int32_t SetRegionFromEllipse(BitmapRecord* bitmap, const RECT* bounds);
 int32_t SetRegionFromMask(BitmapRecord* bitmap, const uint8_t* mask, int32_t stride);
 int32_t RemoveRegion(BitmapRecord* bitmap);
+// Gives `destination` the part of the source's region that lies over it when its pixel (0, 0)
+// is placed on source pixel (left, top); nothing when the source has no region.
+int32_t CopyRegionPart(BitmapRecord* destination, const BitmapRecord* source, int32_t left,
+                       int32_t top);
 
 // Whether view pixel (x, y) is inside the region (always true without one).
 bool RegionContains(const BitmapRecord* bitmap, int32_t x, int32_t y);

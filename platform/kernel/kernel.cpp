@@ -339,6 +339,39 @@ int32_t CopyBitmap(BitmapRecord* destination, const BitmapRecord* source, uint32
   return CopyInto(destination, source);
 }
 
+int32_t CopyBitmapRect(BitmapRecord* destination, const BitmapRecord* source, uint32_t size,
+                       int32_t left, int32_t top, int32_t width, int32_t height) {
+  if (!destination || !source) return STATUS_NULL_BITMAP;
+  if (size != PX_BITMAP_RECORD_SIZE) return STATUS_BAD_STRUCT_SIZE;
+  if (!(source->Flags & PX_BITMAP_ALLOCATED) || !source->Pixels) return STATUS_BAD_BITMAP;
+  const int bytes = BytesPerStoredPixel(source->BitsPerPixel);
+  if (bytes == 0) return STATUS_UNSUPPORTED_FORMAT;
+  if (width < 0 || height < 0 || left < 0 || top < 0 ||
+      static_cast<int64_t>(left) + width > source->Width ||
+      static_cast<int64_t>(top) + height > source->Height)
+    return STATUS_BAD_PARAMETER;
+  BitmapRecord copy;
+  int32_t status = LayOut(&copy, width, height, source->BitsPerPixel, source->ColorOrder, 1);
+  if (status != STATUS_OK) return status;
+  status = AllocBitmapData(&copy, 1);
+  if (status != STATUS_OK) return status;
+  const ViewMap map = MakeViewMap(source);
+  const ptrdiff_t step = ViewPixelStep(source, map);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* from = ViewPixel(source, map, left, top + y);
+    uint8_t* to = copy.Pixels + static_cast<ptrdiff_t>(y) * copy.BytesPerLine;
+    for (int32_t x = 0; x < width; ++x)
+      std::memcpy(to + x * bytes, from + x * step, static_cast<size_t>(bytes));
+  }
+  status = CopyRegionPart(&copy, source, left, top);
+  if (status != STATUS_OK) {
+    FreeBitmap(&copy);
+    return status;
+  }
+  *destination = copy;
+  return STATUS_OK;
+}
+
 int32_t FreeBitmap(BitmapRecord* bitmap) {
   if (!bitmap) return STATUS_NULL_BITMAP;
   ReleasePixels(bitmap);

@@ -71,6 +71,12 @@ int32_t CopyBitmap(BitmapRecord* destination, const BitmapRecord* source, uint32
 // gets pixels of its own.
 int32_t WrapBitmap(BitmapRecord* bitmap, void* pixels, int32_t width, int32_t height, int32_t stride,
                    int32_t bitsPerPixel, int32_t colorOrder);
+// The destination (whatever it held, which is not released) becomes an independent allocated
+// bitmap of width x height holding that rectangle of the source's current view, in the source's
+// format and presented top-down; the part of the source's region over the rectangle comes along.
+// The rectangle must lie inside the source (STATUS_BAD_PARAMETER otherwise).
+int32_t CopyBitmapRect(BitmapRecord* destination, const BitmapRecord* source, uint32_t size,
+                       int32_t left, int32_t top, int32_t width, int32_t height);
 // Releases pixel data and region; the record stays, with Flags bit 0 clear.
 int32_t FreeBitmap(BitmapRecord* bitmap);
 // Fills an empty record (no pixels yet) of width x height at bitsPerPixel, rows top-down.
