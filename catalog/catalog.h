@@ -13,12 +13,22 @@ struct Family {
   size_t count;
 };
 
-// Parameter builders, so entries read as one line per parameter.
+// Parameter builders, so entries read as one line per parameter. Fields a builder does not set
+// stay zero, which every field added later reads as "none".
 constexpr PxParamInfo Scalar(const char* name, PxParamType type, const char* unit,
                              const char* description, int64_t hardMin, int64_t hardMax,
                              int64_t suggestedMin, int64_t suggestedMax, int64_t defaultValue) {
-  return PxParamInfo{name, type, unit, description, hardMin, hardMax, suggestedMin,
-                     suggestedMax, defaultValue, 0, 0, nullptr, 0, 0, 0};
+  PxParamInfo p{};
+  p.name = name;
+  p.type = type;
+  p.unit = unit;
+  p.description = description;
+  p.hardMin = hardMin;
+  p.hardMax = hardMax;
+  p.suggestedMin = suggestedMin;
+  p.suggestedMax = suggestedMax;
+  p.defaultValue = defaultValue;
+  return p;
 }
 constexpr int64_t kInt32Min = -2147483648LL;
 constexpr int64_t kInt32Max = 2147483647LL;
@@ -56,14 +66,34 @@ constexpr PxParamInfo Color(const char* name, const char* description, COLORREF 
 // defaultX, defaultY in thousandths of the bitmap's width and height.
 constexpr PxParamInfo Point(const char* name, const char* description, int32_t defaultX,
                             int32_t defaultY) {
-  return PxParamInfo{name, PX_PARAM_POINT, "pixels", description, kInt32Min, kInt32Max,
-                     kInt32Min, kInt32Max, 0, defaultX, defaultY, nullptr, 0, 0, 0};
+  PxParamInfo p = Scalar(name, PX_PARAM_POINT, "pixels", description, kInt32Min, kInt32Max,
+                         kInt32Min, kInt32Max, 0);
+  p.defaultX = defaultX;
+  p.defaultY = defaultY;
+  return p;
 }
 constexpr PxParamInfo List(const char* name, const char* unit, const char* description,
                            const int32_t* defaultList, int32_t defaultCount, int32_t listMin,
                            int32_t listMax) {
-  return PxParamInfo{name, PX_PARAM_LIST, unit, description, kInt32Min, kInt32Max, listMin,
-                     listMax, 0, 0, 0, defaultList, defaultCount, listMin, listMax};
+  PxParamInfo p = Scalar(name, PX_PARAM_LIST, unit, description, kInt32Min, kInt32Max, listMin,
+                         listMax, 0);
+  p.defaultList = defaultList;
+  p.defaultListCount = defaultCount;
+  p.listMin = listMin;
+  p.listMax = listMax;
+  return p;
+}
+// A list of records of `group` values each (`fields` names them), one tool option per record.
+constexpr PxParamInfo Records(const char* name, const char* description, const char* fields,
+                              int32_t group, const int32_t* defaultList, int32_t defaultCount) {
+  PxParamInfo p = List(name, "", description, defaultList, defaultCount, kInt32Min, kInt32Max);
+  p.listGroup = group;
+  p.listFields = fields;
+  return p;
+}
+// A second picture; the description says what stands in for it when none is given.
+constexpr PxParamInfo Picture(const char* name, const char* description) {
+  return Scalar(name, PX_PARAM_BITMAP, "", description, 0, 0, 0, 0, 0);
 }
 
 template <typename T, size_t N>

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "bitmap.h"
+#include "image_io.h"
 
 namespace pxfx::cli {
 namespace {
@@ -55,13 +56,31 @@ void CheckRange(const PxParamInfo& param, const std::string& text, int64_t value
   }
 }
 
+// #rrggbb as a COLORREF, or nullopt.
+std::optional<int64_t> ParseHexColor(const std::string& text) {
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  int64_t rgb = 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    const int64_t d = HexDigit(text[i]);
+    if (d < 0) return std::nullopt;
+    rgb = rgb * 16 + d;
+  }
+  const int64_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return r | g << 8 | b << 16;
+}
+
 int32_t ParseCoordinate(const PxParamInfo& param, const std::string& whole,
                         const std::string& part) {
-  const std::optional<int64_t> v = ParseInteger(Trim(part));
+  std::optional<int64_t> v = ParseInteger(Trim(part));
   if (!v && IsIntegerText(Trim(part)))
     Refuse(param, whole,
            "holds a value out of range: the hard range is " +
                FormatRange(PX_PARAM_INT, param.hardMin, param.hardMax));
+  // A record may hold a colour; written #rrggbb it is the COLORREF, as a 32-bit value.
+  if (!v && param.listGroup > 0) {
+    v = ParseHexColor(Trim(part));
+    if (v) *v = static_cast<int32_t>(static_cast<uint32_t>(*v));
+  }
   if (!v) Refuse(param, whole, "is not a list of integers");
   CheckRange(param, FormatScalar(PX_PARAM_INT, *v), *v);
   if (*v < INT32_MIN || *v > INT32_MAX) Refuse(param, whole, "holds a value beyond 32 bits");
@@ -182,8 +201,25 @@ ParamValue ParseParamValue(const PxParamInfo& param, const std::string& rawText)
     }
     case PX_PARAM_LIST: {
       if (text.empty()) break;
+      if (param.listGroup > 0) {
+        for (const std::string& record : Split(text, '\n')) {
+          const std::vector<std::string> parts = Split(Trim(record), ',');
+          if (parts.size() != static_cast<size_t>(param.listGroup))
+            Refuse(param, record,
+                   "is not one record of " + std::to_string(param.listGroup) + " values (" +
+                       (param.listFields ? param.listFields : "") + ")");
+          for (const std::string& part : parts)
+            result.list.push_back(ParseCoordinate(param, record, part));
+        }
+        break;
+      }
       for (const std::string& part : Split(text, ','))
         result.list.push_back(ParseCoordinate(param, rawText, part));
+      break;
+    }
+    case PX_PARAM_BITMAP: {
+      if (text.empty()) Refuse(param, rawText, "is not a picture file");
+      result.picture = std::make_shared<Bitmap>(ReadImage(text));
       break;
     }
     default:
@@ -197,6 +233,8 @@ bool WithinHardRange(const PxParamInfo& param, const PxParamValue& value) {
     case PX_PARAM_POINT:
       return value.point.x >= param.hardMin && value.point.x <= param.hardMax &&
              value.point.y >= param.hardMin && value.point.y <= param.hardMax;
+    case PX_PARAM_BITMAP:
+      return true;
     case PX_PARAM_LIST:
       for (int32_t i = 0; i < value.listCount; ++i)
         if (value.list[i] < param.hardMin || value.list[i] > param.hardMax) return false;
@@ -220,6 +258,8 @@ const char* ParamTypeName(PxParamType type) {
       return "POINT";
     case PX_PARAM_LIST:
       return "LIST";
+    case PX_PARAM_BITMAP:
+      return "BITMAP";
   }
   return "?";
 }
@@ -242,12 +282,16 @@ std::string FormatScalar(PxParamType type, int64_t value) {
 
 std::string FormatValue(const PxParamInfo& param, const PxParamValue& value) {
   switch (param.type) {
+    case PX_PARAM_BITMAP:
+      return value.bitmap ? "(picture " + std::to_string(value.bitmap->Width) + "x" +
+                                std::to_string(value.bitmap->Height) + ")"
+                          : "(default)";
     case PX_PARAM_POINT:
       return std::to_string(value.point.x) + "," + std::to_string(value.point.y);
     case PX_PARAM_LIST: {
       std::string out;
       for (int32_t i = 0; i < value.listCount; ++i) {
-        if (i) out += ',';
+        if (i) out += param.listGroup > 0 && i % param.listGroup == 0 ? ';' : ',';
         out += std::to_string(value.list[i]);
       }
       return out;
@@ -263,6 +307,8 @@ std::string FormatRange(PxParamType type, int64_t low, int64_t high) {
 
 std::string FormatDefault(const PxParamInfo& param) {
   switch (param.type) {
+    case PX_PARAM_BITMAP:
+      return "derived from the input (see the description)";
     case PX_PARAM_POINT: {
       char text[64];
       std::snprintf(text, sizeof text, "%d,%d thousandths of the width and height", param.defaultX,
@@ -272,7 +318,7 @@ std::string FormatDefault(const PxParamInfo& param) {
     case PX_PARAM_LIST: {
       std::string out;
       for (int32_t i = 0; i < param.defaultListCount; ++i) {
-        if (i) out += ',';
+        if (i) out += param.listGroup > 0 && i % param.listGroup == 0 ? ';' : ',';
         out += std::to_string(param.defaultList[i]);
       }
       return out.empty() ? "(empty)" : out;
@@ -296,6 +342,10 @@ void EffectValues::Set(int32_t index, const ParamValue& value) {
   lists_[static_cast<size_t>(index)] = value.list;
   v.list = lists_[static_cast<size_t>(index)].data();
   v.listCount = static_cast<int32_t>(value.list.size());
+  if (effect_->params[index].type == PX_PARAM_BITMAP) {
+    pictures_.push_back(value.picture);
+    v.bitmap = value.picture ? value.picture->get() : nullptr;
+  }
 }
 
 std::string EffectValues::Describe() const {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bitmap.h"
 #include "pxfx/catalog.h"
 
 namespace pxfx::cli {
@@ -26,11 +28,14 @@ struct ParamValue {
   int64_t value = 0;
   POINT point{0, 0};
   std::vector<int32_t> list;
+  std::shared_ptr<Bitmap> picture;  // BITMAP: the picture read from the file named
 };
 
 // The text of a value as `type` takes it: INT, UINT and FLAGS integers (FLAGS usually in hex);
 // COLOR `#rrggbb` or a plain integer for the whole 32-bit COLORREF; POINT `x,y`; LIST
-// `v1,v2,...` (empty text: an empty list). Throws ToolError (usage) on text that is no such
+// `v1,v2,...` (empty text: an empty list); a list of records takes one record per line, each of
+// exactly the record's number of values, which may be written #rrggbb as well; BITMAP the name
+// of a picture file, which is read. Throws ToolError (usage) on text that is no such
 // value and on a value outside the parameter's hard range, naming the flag, the range and the
 // value.
 ParamValue ParseParamValue(const PxParamInfo& param, const std::string& text);
@@ -61,6 +66,7 @@ class EffectValues {
   const PxEffectInfo* effect_;
   std::vector<PxParamValue> values_;
   std::vector<std::vector<int32_t>> lists_;
+  std::vector<std::shared_ptr<Bitmap>> pictures_;
 };
 
 }  // namespace pxfx::cli

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -33,8 +34,15 @@ constexpr const char* kFileNote =
     "are kept; the EXIF orientation turns the picture upright first (--no-autorotate keeps the "
     "stored layout).";
 
-const char* Placeholder(PxParamType type) {
-  switch (type) {
+std::string Placeholder(const PxParamInfo& p) {
+  if (p.type == PX_PARAM_LIST && p.listGroup > 0 && p.listFields) {
+    std::string fields = p.listFields;
+    for (char& c : fields) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return fields;
+  }
+  switch (p.type) {
+    case PX_PARAM_BITMAP:
+      return "FILE";
     case PX_PARAM_FLAGS:
       return "BITS";
     case PX_PARAM_COLOR:
@@ -49,6 +57,10 @@ const char* Placeholder(PxParamType type) {
 }
 
 std::string RangeText(const PxParamInfo& p) {
+  if (p.type == PX_PARAM_BITMAP) return "a picture file (PNG or JPEG)";
+  if (p.type == PX_PARAM_LIST && p.listGroup > 0)
+    return "one option per record of " + std::to_string(p.listGroup) +
+           " values (colours may be written #rrggbb)";
   if (p.type == PX_PARAM_LIST)
     return "each value hard " + FormatRange(PX_PARAM_INT, p.hardMin, p.hardMax) + ", suggested " +
            FormatRange(PX_PARAM_INT, p.listMin, p.listMax);
@@ -118,7 +130,10 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
     const std::string help = std::string(ParamTypeName(p.type)) + Unit(p) + "; " + RangeText(p) +
                              "; default " + FormatDefault(p) + ". " + p.description;
     CLI::Option* option = sub->add_option("--" + KebabCase(p.name), command.text[i], help);
-    option->type_name(Placeholder(p.type));
+    option->type_name(Placeholder(p));
+    // A list of records takes one option per record; the records reach the parser one a line.
+    if (p.type == PX_PARAM_LIST && p.listGroup > 0)
+      option->multi_option_policy(CLI::MultiOptionPolicy::Join);
     command.options.push_back(option);
   }
   CLI::Option* region =
@@ -195,8 +210,13 @@ std::string GivenParameters(const EffectCommand& command) {
   std::string out;
   for (size_t i = 0; i < command.options.size(); ++i) {
     if (command.options[i]->count() == 0) continue;
-    out += (out.empty() ? "" : " ") + command.options[i]->get_name() + " " +
-           (command.text[i].empty() ? "''" : command.text[i]);
+    std::string text = command.text[i].empty() ? "''" : command.text[i];
+    std::string joined;
+    for (const char c : text)
+      joined +=
+          c == '\n' ? std::string(" ") + command.options[i]->get_name() + ' ' : std::string(1, c);
+    text = joined;
+    out += (out.empty() ? "" : " ") + command.options[i]->get_name() + " " + text;
   }
   const std::pair<const char*, const std::string*> tool[] = {{"--region", &command.region},
                                                              {"--ellipse", &command.ellipse},
@@ -355,7 +375,9 @@ int RunEffect(const EffectCommand& command, const ToolIo& io) {
     // parameter is useful is the likeliest culprit, so point at it.
     for (int32_t i = 0; i < effect->paramCount; ++i) {
       const PxParamInfo& p = effect->params[i];
-      if (!given[i] || p.type == PX_PARAM_POINT || p.type == PX_PARAM_LIST) continue;
+      if (!given[i] || p.type == PX_PARAM_POINT || p.type == PX_PARAM_LIST ||
+          p.type == PX_PARAM_BITMAP)
+        continue;
       const int64_t v = values.data()[i].value;
       if (v < p.suggestedMin || v > p.suggestedMax)
         io.err << "pxfx: " << command.options[i]->get_name() << " " << command.text[i]
@@ -612,8 +634,8 @@ std::string EffectHelp(const PxEffectInfo* effect) {
   if (effect->paramCount == 0) out << "  (none)\n";
   for (int32_t i = 0; i < effect->paramCount; ++i) {
     const PxParamInfo& p = effect->params[i];
-    out << "  --" << KebabCase(p.name) << " " << Placeholder(p.type) << "  ("
-        << ParamTypeName(p.type) << Unit(p) << ")\n";
+    out << "  --" << KebabCase(p.name) << " " << Placeholder(p) << "  (" << ParamTypeName(p.type)
+        << Unit(p) << ")\n";
     if (p.description && *p.description) out << "      " << p.description << "\n";
     out << "      " << RangeText(p) << "; default " << FormatDefault(p) << "\n";
   }

@@ -158,6 +158,34 @@ TEST(FormatValue, ReadsBackAsTheSameValue) {
   }
 }
 
+// A list of records takes one record a line (one option each on the command line), every record
+// of exactly its number of values; a value may be a colour written #rrggbb.
+TEST(ParseParamValue, RecordsAndPictures) {
+  PxParamInfo records = Scalar(PX_PARAM_LIST, INT32_MIN, INT32_MAX);
+  records.listGroup = 3;
+  records.listFields = "x,y,color";
+  const ParamValue two = ParseParamValue(records, "1,-2,#ff8000\n4,5,0x10");
+  EXPECT_EQ(two.list, (std::vector<int32_t>{1, -2, 0x0080FF, 4, 5, 0x10}));
+  for (const char* bad : {"1,2", "1,2,3,4", "1,2,3\n4", "1,2,#ff80"}) {
+    try {
+      ParseParamValue(records, bad);
+      ADD_FAILURE() << "'" << bad << "' was accepted";
+    } catch (const ToolError& e) {
+      EXPECT_EQ(e.exitCode(), kExitUsage);
+    }
+  }
+  PxParamValue value{};
+  value.list = two.list.data();
+  value.listCount = 6;
+  EXPECT_EQ(FormatValue(records, value), "1,-2,33023;4,5,16");
+
+  const PxParamInfo picture = Scalar(PX_PARAM_BITMAP, 0, 0);
+  EXPECT_THROW(ParseParamValue(picture, "/nonexistent/bump.png"), ToolError);
+  EXPECT_THROW(ParseParamValue(picture, ""), ToolError);
+  value.bitmap = nullptr;
+  EXPECT_EQ(FormatValue(picture, value), "(default)");
+}
+
 TEST(ToolArguments, RectanglesAndSizes) {
   const RECT r = ParseRect("--region", "10,-5,20,30");
   EXPECT_EQ(r.left, 10);

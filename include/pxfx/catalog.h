@@ -15,7 +15,9 @@ typedef enum PxParamType {
   PX_PARAM_FLAGS = 2, /* unsigned 32-bit bit set, shown in hex */
   PX_PARAM_COLOR = 3, /* COLORREF */
   PX_PARAM_POINT = 4, /* POINT in bitmap coordinates */
-  PX_PARAM_LIST = 5   /* array of signed 32-bit values and its length */
+  PX_PARAM_LIST = 5,  /* array of signed 32-bit values and its length */
+  PX_PARAM_BITMAP = 6 /* a second picture (BitmapRecord*); null stands for the default the
+                         description names, derived from the picture the effect works on */
 } PxParamType;
 
 /* Fields added after the first release carry a zero default in C++, so that tables written
@@ -40,6 +42,10 @@ typedef struct PxParamInfo {
   int32_t listMin, listMax;           /* LIST: suggested range of each value */
   /* INT, UINT: 0 lies between hardMin and hardMax but the export refuses it. */
   int32_t refusesZero PX_ADDED_FIELD;
+  int32_t listGroup PX_ADDED_FIELD; /* LIST: values per record when the list holds a sequence of
+                                      records (0: one flat list); a tool takes one option each */
+  const char* listFields PX_ADDED_FIELD; /* LIST with listGroup: one record's fields, comma
+                                            separated */
 } PxParamInfo;
 
 typedef struct PxParamValue {
@@ -47,6 +53,7 @@ typedef struct PxParamValue {
   POINT point;         /* POINT */
   const int32_t* list; /* LIST */
   int32_t listCount;
+  BitmapRecord* bitmap PX_ADDED_FIELD; /* BITMAP: the second picture, or null for its default */
 } PxParamValue;
 
 /* One parameter's value in an argument set; the parameters a set does not name keep their

@@ -27,6 +27,10 @@ typedef struct tagRECT {
 typedef struct tagPOINT {
   int32_t x, y;
 } POINT;
+
+typedef struct tagRGBQUAD {
+  uint8_t rgbBlue, rgbGreen, rgbRed, rgbReserved;
+} RGBQUAD;
 #endif
 
 #ifdef __cplusplus

@@ -459,14 +459,15 @@ int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t /*reserved1
   return STATUS_OK;
 }
 
-int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t /*reserved1*/,
-                 int32_t /*reserved2*/) {
+namespace {
+
+// Stores the buffer as row y; with `region` only the region's pixels change.
+int32_t StoreRow(RowAccess* context, const void* buffer, int32_t y, const PxRegion* region) {
   StoredFormat f;
   const int32_t status = PrepareRow(context, buffer, y, &f);
   if (status != STATUS_OK) return status;
   const BitmapRecord* bitmap = context->bitmap;
   const int32_t width = bitmap->Width;
-  const PxRegion* region = context->active && context->masked ? bitmap->Region : nullptr;
   if (width > 0) {
     const ViewMap map = MakeViewMap(bitmap);
     uint8_t* p = ViewPixel(bitmap, map, 0, y);
@@ -502,6 +503,17 @@ int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t /*re
       }
     }
   }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t /*reserved1*/,
+                 int32_t /*reserved2*/) {
+  const PxRegion* region =
+      context && context->active && context->masked ? context->bitmap->Region : nullptr;
+  const int32_t status = StoreRow(context, buffer, y, region);
+  if (status != STATUS_OK) return status;
   if (!context->active) return STATUS_OK;
   return AdvancePassProgress(context, 1);
 }
@@ -686,4 +698,108 @@ uint32_t FillBlurKernel(uint16_t* weights, double s) {
     sum = 1;
   }
   return static_cast<uint32_t>(sum);
+}
+
+// ---- combining bitmaps -----------------------------------------------------------------------
+
+namespace {
+
+// One working sample of the source as the target's working format takes it.
+struct SourceSamples {
+  const uint8_t* row;
+  int32_t channels, bits;
+  uint32_t At(int32_t x, int32_t channel) const {
+    const size_t i =
+        static_cast<size_t>(x) * static_cast<size_t>(channels) + static_cast<size_t>(channel);
+    return bits == 8 ? row[i] : Load16(row + 2 * i);
+  }
+  // Sample `channel` of pixel x for a target row of `toChannels` channels of `toBits` bits.
+  uint32_t For(int32_t x, int32_t channel, int32_t toChannels, int32_t toBits) const {
+    uint32_t v;
+    if (toChannels == 1)
+      v = channels == 1 ? At(x, 0) : GrayOf(At(x, 0), At(x, 1), At(x, 2));
+    else
+      v = channels == 1 ? At(x, 0) : At(x, channel);
+    return ToDepth(v, bits, toBits);
+  }
+};
+
+// Screen: the source's light is added to what the target holds without ever passing the top,
+// t + (MAX - t) x s / MAX, rounded. A black source leaves the target as it was; a white one gives
+// white. Light drawn on black and screened over a picture gives the picture lit the same way as
+// drawing that light on the picture directly.
+inline uint32_t Screen(uint32_t t, uint32_t s, uint32_t top) {
+  return t + ((top - t) * s + top / 2) / top;
+}
+
+}  // namespace
+
+int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width, int32_t height,
+                       BitmapRecord* source, int32_t sourceX, int32_t sourceY, uint32_t operation) {
+  if (!target || !source) return STATUS_NULL_BITMAP;
+  if (operation != kCombineScreen) return STATUS_BAD_PARAMETER;
+  if (width <= 0 || height <= 0) return STATUS_OK;
+  // Pixel (x + i, y + j) of the target takes pixel (sourceX + i, sourceY + j) of the source for
+  // the i and j where both lie inside their bitmaps.
+  const int64_t i0 =
+      std::max<int64_t>({0, -static_cast<int64_t>(x), -static_cast<int64_t>(sourceX)});
+  const int64_t j0 =
+      std::max<int64_t>({0, -static_cast<int64_t>(y), -static_cast<int64_t>(sourceY)});
+  const int64_t i1 = std::min<int64_t>({width, static_cast<int64_t>(target->Width) - x,
+                                        static_cast<int64_t>(source->Width) - sourceX});
+  const int64_t j1 = std::min<int64_t>({height, static_cast<int64_t>(target->Height) - y,
+                                        static_cast<int64_t>(source->Height) - sourceY});
+  if (i0 >= i1 || j0 >= j1) return STATUS_OK;
+
+  RowAccess* to = nullptr;
+  RowAccess* from = nullptr;
+  void* targetRow = nullptr;
+  void* sourceRow = nullptr;
+  struct Release {
+    RowAccess*& to;
+    RowAccess*& from;
+    void*& targetRow;
+    void*& sourceRow;
+    ~Release() {
+      FreeTracked(targetRow, __LINE__, kFile);
+      FreeTracked(sourceRow, __LINE__, kFile);
+      if (from) CloseRowAccess(from);
+      if (to) CloseRowAccess(to);
+    }
+  } release{to, from, targetRow, sourceRow};
+  int32_t status = OpenRowAccess(target, &to, 2);
+  if (status != STATUS_OK) return status;
+  status = OpenRowAccess(source, &from, 2);
+  if (status != STATUS_OK) return status;
+  targetRow = AllocRowBuffer(to);
+  sourceRow = AllocRowBuffer(from);
+  if (!targetRow || !sourceRow) return STATUS_NO_MEMORY;
+
+  const int32_t channels = to->channels, bits = to->bits;
+  const uint32_t top = bits == 8 ? 255u : 65535u;
+  const SourceSamples s{static_cast<const uint8_t*>(sourceRow), from->channels, from->bits};
+  // A region on the target keeps the merge to its pixels, as an effect's own pass would.
+  const PxRegion* region = target->Region;
+  for (int64_t j = j0; j < j1; ++j) {
+    const auto ty = static_cast<int32_t>(y + j), sy = static_cast<int32_t>(sourceY + j);
+    if ((status = ReadRow(to, targetRow, ty, 0, 0)) != STATUS_OK) return status;
+    if ((status = ReadRow(from, sourceRow, sy, 0, 0)) != STATUS_OK) return status;
+    for (int64_t i = i0; i < i1; ++i) {
+      const auto tx = static_cast<int32_t>(x + i), sx = static_cast<int32_t>(sourceX + i);
+      for (int32_t c = 0; c < channels; ++c) {
+        const size_t k =
+            static_cast<size_t>(tx) * static_cast<size_t>(channels) + static_cast<size_t>(c);
+        const uint32_t v = s.For(sx, c, channels, bits);
+        if (bits == 8) {
+          auto* t = static_cast<uint8_t*>(targetRow) + k;
+          *t = static_cast<uint8_t>(Screen(*t, v, top));
+        } else {
+          uint8_t* t = static_cast<uint8_t*>(targetRow) + 2 * k;
+          Store16(t, Screen(Load16(t), v, top));
+        }
+      }
+    }
+    if ((status = StoreRow(to, targetRow, ty, region)) != STATUS_OK) return status;
+  }
+  return STATUS_OK;
 }

@@ -91,6 +91,21 @@ int32_t CreateBitmap(BitmapRecord* bitmap, uint32_t size, int32_t kind, int32_t 
                      const void* palette, int32_t viewPerspective, int32_t reserved1,
                      int32_t reserved2);
 
+// Resamples the picture, as the current view presents it, to width x height in place; the result
+// is stored in the view's own orientation and keeps the format, the flags and (scaled to the new
+// size) the region. Modes: 0 box, 2 linear, 4 smooth cubic; every mode averages over all the old
+// pixels a new one covers when shrinking, so nothing aliases. A zero width or height gives a
+// bitmap without pixels; enlarging a bitmap without pixels gives zeros. Negative sizes and other
+// modes are STATUS_BAD_PARAMETER.
+int32_t ResizeBitmap(BitmapRecord* bitmap, int32_t width, int32_t height, int32_t mode);
+// Turns the bitmap into gray levels (2R + 5G + B + 4) >> 3 of `bits` 8 (an 8-bit gray bitmap)
+// or 16 (16-bit gray, ColorOrder 2) in place, keeping its orientation and region.
+int32_t ConvertToGray(BitmapRecord* bitmap, int32_t bits);
+// Copies `count` palette entries from `first` on into `palette`: the gray ramp of an 8-bit
+// bitmap, zeros for formats without a palette.
+int32_t GetBitmapPalette(const BitmapRecord* bitmap, int32_t first, int32_t count,
+                         RGBQUAD* palette);
+
 // ---- layout, for the display and image-utility layers ---------------------------------------
 
 // Bytes one stored pixel takes (1, 2, 3, 4, 6 or 8); 0 for a format the kernel does not hold.
