@@ -53,6 +53,32 @@ const PxParamInfo kRingParams[] = {
           0x101),
 };
 
+constexpr PxParamSetting kPixelatePolar[] = {Set("flags", 0xA20), Set("cellWidth", 45),
+                                             Set("cellHeight", 4)};
+constexpr PxParamSetting kPixelateCounted[] = {Set("flags", 0x511), Set("cellWidth", 3),
+                                               Set("cellHeight", 2), Set("opacity", 50)};
+constexpr PxParamSetting kPixelatePolarCounted[] = {Set("flags", 0x522), Set("cellWidth", 8),
+                                                    Set("cellHeight", 3)};
+const PxArgumentSet kPixelateVariants[] = {
+    Variant("polar cells, maximum", kPixelatePolar),
+    Variant("counted columns and rows, minimum, half opacity", kPixelateCounted),
+    Variant("counted sectors and rings, average", kPixelatePolarCounted)};
+
+constexpr PxParamSetting kFragmentBack[] = {Set("distance", -3), Set("opacity", 60)};
+const PxArgumentSet kFragmentVariants[] = {Variant("a negative distance, darker", kFragmentBack)};
+
+// The sweeps' 15 x 11 pictures have a diagonal of 18: at most 9 rings.
+constexpr PxParamSetting kRingGrowing[] = {Set("flags", 0x210), Set("sizeValue", 16),
+                                           Set("countValue", 4), Set("angle", 2500)};
+constexpr PxParamSetting kRingKeep[] = {Set("flags", 0x102), Set("sizeValue", 3),
+                                        Set("countValue", 5)};
+constexpr PxParamSetting kRingNarrow[] = {Set("flags", 0x203), Set("sizeValue", 18),
+                                          Set("countValue", 9)};
+const PxArgumentSet kRingVariants[] = {
+    Variant("growing angles out to a radius, colour fill", kRingGrowing),
+    Variant("random angles, unchanged edges", kRingKeep),
+    Variant("rings raised to 2 pixels, edge mode 3", kRingNarrow)};
+
 const PxEffectInfo kTileEffects[] = {
     {"pixelate", "Px_PixelateBitmap", kFamily,
      "Blocks of one colour: the maximum, minimum or average of rectangular or polar cells",
@@ -61,7 +87,8 @@ const PxEffectInfo kTileEffects[] = {
        return Px_PixelateBitmap(b, static_cast<int32_t>(v[0].value),
                                 static_cast<int32_t>(v[1].value), static_cast<uint32_t>(v[2].value),
                                 v[3].point, static_cast<uint32_t>(v[4].value));
-     }},
+     },
+     CountOf(kPixelateVariants), kPixelateVariants},
     {"fragment", "Px_FragmentBitmap", kFamily,
      "Four diagonally shifted copies averaged, as through a cracked lens (8-bit images)",
      CountOf(kFragmentParams), kFragmentParams, STATUS_NULL_BITMAP, PX_TRAIT_EFFECT_BOUNDS,
@@ -69,7 +96,8 @@ const PxEffectInfo kTileEffects[] = {
        return Px_FragmentBitmap(b, static_cast<int32_t>(v[0].value),
                                 static_cast<uint32_t>(v[1].value),
                                 static_cast<uint32_t>(v[2].value));
-     }},
+     },
+     CountOf(kFragmentVariants), kFragmentVariants},
     {"ring-effect", "Px_RingEffectBitmap", kFamily,
      "Concentric rings round a centre, each turned by its own angle (random or growing)",
      CountOf(kRingParams), kRingParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -79,7 +107,8 @@ const PxEffectInfo kTileEffects[] = {
            static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
            static_cast<COLORREF>(v[4].value), static_cast<int32_t>(v[5].value),
            static_cast<uint32_t>(v[6].value));
-     }},
+     },
+     CountOf(kRingVariants), kRingVariants},
 };
 
 }  // namespace
