@@ -134,6 +134,12 @@ PXFX_API int32_t PXFX_CALL Px_ColoredBallsBitmap(
     uint32_t brightnessVariation, uint32_t patternFrequency, uint32_t flags);
 
 /* Light, blur, glow and shadow. */
+PXFX_API int32_t PXFX_CALL Px_RadialBlurBitmap(BitmapRecord* bitmap, uint32_t length,
+                                               int32_t strength, POINT center, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_ZoomBlurBitmap(BitmapRecord* bitmap, uint32_t length,
+                                             int32_t strength, POINT center, uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_WindBitmap(BitmapRecord* bitmap, uint32_t length, int32_t angle,
+                                         uint32_t opacity, int32_t flags);
 PXFX_API int32_t PXFX_CALL Px_GlowFilterBitmap(BitmapRecord* bitmap, uint32_t dimension,
                                                uint32_t gain, uint32_t threshold, int32_t flags);
 
