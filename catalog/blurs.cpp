@@ -14,7 +14,7 @@ const PxParamInfo kGlowFilterParams[] = {
          "results that do not pass it turn black (up to 255 on 8-bit rows, 65535 on 16-bit, "
          "4095 on 12-bit gray)",
          0, 255, 0, 128, 24),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
 
 const PxParamInfo kRadialBlurParams[] = {
@@ -25,7 +25,7 @@ const PxParamInfo kRadialBlurParams[] = {
     Int("strength", "", "angle of the arc: atan2(strength, far radius / length); 0 changes nothing",
         0, kInt32Max, 0, 100, 3),
     Point("center", "centre of the spin", 500, 500),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
 
 const PxParamInfo kZoomBlurParams[] = {
@@ -36,7 +36,7 @@ const PxParamInfo kZoomBlurParams[] = {
     Int("strength", "tenths", "growth of the sample spacing with the distance, 0 to 100", 0, 100, 0,
         100, 20),
     Point("center", "centre of the zoom", 500, 500),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
 
 const PxParamInfo kWindParams[] = {
@@ -46,8 +46,32 @@ const PxParamInfo kWindParams[] = {
     Int("angle", "1/100 degree", "direction the wind blows towards (0 right, 9000 up)", -36000,
         36000, -36000, 36000, 0),
     Uint("opacity", "percent", "how fully a pixel takes the upwind colour", 0, 100, 0, 100, 70),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
+
+// Even squares reach one pixel further right and down; threshold 0 keeps every difference.
+constexpr PxParamSetting kGlowEven[] = {Set("dimension", 4), Set("threshold", 0)};
+const PxArgumentSet kGlowVariants[] = {Variant("even square, no threshold", kGlowEven)};
+constexpr PxParamSetting kGlowOne[] = {Set("dimension", 1)};
+const PxArgumentSet kGlowUnchanged = Variant("dimension 1", kGlowOne);
+
+// A wide arc about a point near a corner: the window holds the whole bitmap.
+constexpr PxParamSetting kRadialWide[] = {SetPoint("center", 150, 750), Set("strength", 400)};
+const PxArgumentSet kRadialVariants[] = {Variant("wide arc about a corner", kRadialWide)};
+constexpr PxParamSetting kRadialFlat[] = {Set("strength", 0)};
+const PxArgumentSet kRadialUnchanged = Variant("strength 0", kRadialFlat);
+
+constexpr PxParamSetting kZoomUnscaled[] = {Set("strength", 0), SetPoint("center", 850, 150)};
+const PxArgumentSet kZoomVariants[] = {Variant("unscaled offsets near a corner", kZoomUnscaled)};
+constexpr PxParamSetting kZoomShort[] = {Set("length", 1)};
+const PxArgumentSet kZoomUnchanged = Variant("length 1", kZoomShort);
+
+constexpr PxParamSetting kWindUp[] = {Set("angle", 9000), Set("opacity", 0)};
+constexpr PxParamSetting kWindSlant[] = {Set("angle", -13500), Set("opacity", 100)};
+const PxArgumentSet kWindVariants[] = {Variant("upwards, opacity 0", kWindUp),
+                                       Variant("down and left, opacity 100", kWindSlant)};
+constexpr PxParamSetting kWindShort[] = {Set("length", 2)};
+const PxArgumentSet kWindUnchanged = Variant("length 2", kWindShort);
 
 const PxEffectInfo kBlurEffects[] = {
     {"radial-blur", "Px_RadialBlurBitmap", kFamily,
@@ -57,7 +81,8 @@ const PxEffectInfo kBlurEffects[] = {
        return Px_RadialBlurBitmap(b, static_cast<uint32_t>(v[0].value),
                                   static_cast<int32_t>(v[1].value), v[2].point,
                                   static_cast<uint32_t>(v[3].value));
-     }},
+     },
+     CountOf(kRadialVariants), kRadialVariants, &kRadialUnchanged, PX_UNCHANGED_OK},
     {"zoom-blur", "Px_ZoomBlurBitmap", kFamily,
      "Zoom blur: each pixel averages samples on the line through it and the centre",
      CountOf(kZoomBlurParams), kZoomBlurParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -65,7 +90,8 @@ const PxEffectInfo kBlurEffects[] = {
        return Px_ZoomBlurBitmap(b, static_cast<uint32_t>(v[0].value),
                                 static_cast<int32_t>(v[1].value), v[2].point,
                                 static_cast<uint32_t>(v[3].value));
-     }},
+     },
+     CountOf(kZoomVariants), kZoomVariants, &kZoomUnchanged, PX_UNCHANGED_OK},
     {"glow-filter", "Px_GlowFilterBitmap", kFamily,
      "Edges and texture glow on black: each sample becomes its mean difference from its square",
      CountOf(kGlowFilterParams), kGlowFilterParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
@@ -73,14 +99,16 @@ const PxEffectInfo kBlurEffects[] = {
        return Px_GlowFilterBitmap(
            b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
            static_cast<uint32_t>(v[2].value), static_cast<int32_t>(v[3].value));
-     }},
+     },
+     CountOf(kGlowVariants), kGlowVariants, &kGlowUnchanged, PX_UNCHANGED_ANSWER},
     {"wind", "Px_WindBitmap", kFamily,
      "Bright detail blows across the picture in streaks of random length", CountOf(kWindParams),
      kWindParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE | PX_TRAIT_DRAWS_RANDOM,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_WindBitmap(b, static_cast<uint32_t>(v[0].value), static_cast<int32_t>(v[1].value),
                             static_cast<uint32_t>(v[2].value), static_cast<int32_t>(v[3].value));
-     }},
+     },
+     CountOf(kWindVariants), kWindVariants, &kWindUnchanged, PX_UNCHANGED_ANSWER},
 };
 
 }  // namespace
