@@ -73,6 +73,29 @@ const PxArgumentSet kWindVariants[] = {Variant("upwards, opacity 0", kWindUp),
 constexpr PxParamSetting kWindShort[] = {Set("length", 2)};
 const PxArgumentSet kWindUnchanged = Variant("length 2", kWindShort);
 
+const PxParamInfo kVignetteParams[] = {
+    Point("center", "centre (x, y), 0 to the processed rectangle's width and height", 500, 500),
+    Int("fade", "percent", "band width relative to the radius; its sign picks the direction", -100,
+        100, -100, 100, 50),
+    Uint("curve", "", "exponent of the blend: 0 gives 0.5, 100 gives 4.96", 0, 100, 0, 100, 20),
+    Point("radius", "radiusX, radiusY: radius (square, circle), half sizes (rectangle), semi-axes",
+          300, 300),
+    Color("color", "the vignette colour", 0x000000),
+    Uint("vignetteType", "",
+         "bits 0-3 shape: 0 square, 1 rectangle, 2 circle, 3 ellipse (4-15 none); +16 outside "
+         "mode",
+         0, 19, 0, 19, 18),
+    ReservedFlags("flags"),
+};
+// A filled middle: an ellipse in inside mode with the fade below 0; a ring square at fade 0.
+constexpr PxParamSetting kVignetteMiddle[] = {Set("vignetteType", 3), Set("fade", -60)};
+constexpr PxParamSetting kVignetteSquare[] = {Set("vignetteType", 0), Set("fade", 0)};
+constexpr PxParamSetting kVignetteRectangle[] = {Set("vignetteType", 17), Set("curve", 100)};
+const PxArgumentSet kVignetteVariants[] = {Variant("ellipse, filled middle", kVignetteMiddle),
+                                           Variant("square, fade 0", kVignetteSquare),
+                                           Variant("rectangle outside, steep", kVignetteRectangle)};
+// Shapes 4 to 15 change nothing but still run their (empty) pass: there is no unchanged set.
+
 const PxEffectInfo kBlurEffects[] = {
     {"radial-blur", "Px_RadialBlurBitmap", kFamily,
      "Spin blur: each pixel averages samples on its own circle about the centre",
@@ -109,6 +132,24 @@ const PxEffectInfo kBlurEffects[] = {
                             static_cast<uint32_t>(v[2].value), static_cast<int32_t>(v[3].value));
      },
      CountOf(kWindVariants), kWindVariants, &kWindUnchanged, PX_UNCHANGED_ANSWER},
+    {"vignette", "Px_VignetteBitmap", kFamily,
+     "Blends the picture towards a colour by distance from a centre: square, rectangle, circle "
+     "or ellipse",
+     CountOf(kVignetteParams), kVignetteParams, STATUS_NULL_BITMAP, PX_TRAIT_EFFECT_BOUNDS,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       VignetteParams p{};
+       p.structSize = sizeof(VignetteParams);
+       p.x = v[0].point.x;
+       p.y = v[0].point.y;
+       p.fade = static_cast<int32_t>(v[1].value);
+       p.curve = static_cast<uint32_t>(v[2].value);
+       p.radiusX = static_cast<uint32_t>(v[3].point.x);
+       p.radiusY = static_cast<uint32_t>(v[3].point.y);
+       p.color = static_cast<COLORREF>(v[4].value);
+       p.vignetteType = static_cast<uint32_t>(v[5].value);
+       return Px_VignetteBitmap(b, &p, static_cast<uint32_t>(v[6].value));
+     },
+     CountOf(kVignetteVariants), kVignetteVariants, nullptr, PX_UNCHANGED_NONE},
 };
 
 }  // namespace

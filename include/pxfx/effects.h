@@ -134,12 +134,26 @@ PXFX_API int32_t PXFX_CALL Px_ColoredBallsBitmap(
     uint32_t brightnessVariation, uint32_t patternFrequency, uint32_t flags);
 
 /* Light, blur, glow and shadow. */
+/* Vignette: vignetteType bits 0-3 the shape (0 square, 1 rectangle, 2 circle, 3 ellipse, 4-15
+   none), bit 4 the mode (0 inside: beyond the outer edge keeps its value; 16 outside: within the
+   inner edge keeps its value). */
+typedef struct VignetteParams {
+  uint32_t structSize; /* 36 */
+  int32_t x, y;        /* centre, 0 to the processed rectangle's width and height */
+  int32_t fade;        /* -100 to 100: band width in percent of the radius, sign the direction */
+  uint32_t curve;      /* 0 to 100: exponent of the blend curve, 0.5 to 4.96 */
+  uint32_t radiusX, radiusY;
+  COLORREF color;
+  uint32_t vignetteType; /* 0 to 19 */
+} VignetteParams;
 PXFX_API int32_t PXFX_CALL Px_RadialBlurBitmap(BitmapRecord* bitmap, uint32_t length,
                                                int32_t strength, POINT center, uint32_t flags);
 PXFX_API int32_t PXFX_CALL Px_ZoomBlurBitmap(BitmapRecord* bitmap, uint32_t length,
                                              int32_t strength, POINT center, uint32_t flags);
 PXFX_API int32_t PXFX_CALL Px_WindBitmap(BitmapRecord* bitmap, uint32_t length, int32_t angle,
                                          uint32_t opacity, int32_t flags);
+PXFX_API int32_t PXFX_CALL Px_VignetteBitmap(BitmapRecord* bitmap, const VignetteParams* params,
+                                             uint32_t flags);
 PXFX_API int32_t PXFX_CALL Px_GlowFilterBitmap(BitmapRecord* bitmap, uint32_t dimension,
                                                uint32_t gain, uint32_t threshold, int32_t flags);
 
