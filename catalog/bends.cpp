@@ -129,7 +129,7 @@ const PxArgumentSet kPlaneBendVariants[] = {
 const PxEffectInfo kBendEffects[] = {
     {"polar", "Px_PolarBitmap", kFamily,
      "Converts between rectangular and polar coordinates about the centre", CountOf(kPolarParams),
-     kPolarParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     kPolarParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_PolarBitmap(b, static_cast<COLORREF>(v[0].value),
                              static_cast<uint32_t>(v[1].value));
@@ -137,7 +137,7 @@ const PxEffectInfo kBendEffects[] = {
      CountOf(kPolarVariants), kPolarVariants},
     {"tunnel", "Px_TunnelBitmap", kFamily,
      "Shows the picture as the wall of a round tunnel seen along its axis", CountOf(kTunnelParams),
-     kTunnelParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     kTunnelParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_TunnelBitmap(
            b, v[0].point, static_cast<int32_t>(v[1].value), static_cast<int32_t>(v[2].value),
@@ -150,7 +150,7 @@ const PxEffectInfo kBendEffects[] = {
      CountOf(kTunnelVariants), kTunnelVariants},
     {"cylindrical", "Px_CylindricalBitmap", kFamily,
      "Wraps the picture around a cylinder, horizontally or vertically", CountOf(kCylindricalParams),
-     kCylindricalParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     kCylindricalParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_CylindricalBitmap(b, static_cast<int32_t>(v[0].value),
                                    static_cast<int32_t>(v[1].value),
@@ -160,7 +160,8 @@ const PxEffectInfo kBendEffects[] = {
     {"bending", "Px_BendingBitmap", kFamily,
      "Bends the picture about the circle through the corners: around a centre, along rows or "
      "along columns",
-     CountOf(kBendingParams), kBendingParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kBendingParams), kBendingParams, STATUS_BAD_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_BendingBitmap(b, static_cast<int32_t>(v[0].value), v[1].point,
                                static_cast<COLORREF>(v[2].value),
@@ -169,7 +170,8 @@ const PxEffectInfo kBendEffects[] = {
      CountOf(kBendingVariants), kBendingVariants, &kBendingUnchanged, PX_UNCHANGED_OK},
     {"free-rad-bend", "Px_FreeRadBendBitmap", kFamily,
      "Moves pixels toward or away from a centre by a curve of their distance",
-     CountOf(kFreeRadBendParams), kFreeRadBendParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kFreeRadBendParams), kFreeRadBendParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_FreeRadBendBitmap(b, v[0].list, v[0].listCount, static_cast<uint32_t>(v[1].value),
                                    v[2].point, static_cast<COLORREF>(v[3].value),
@@ -179,7 +181,7 @@ const PxEffectInfo kBendEffects[] = {
     {"free-plane-bend", "Px_FreePlaneBendBitmap", kFamily,
      "Shifts columns and rows along the axes by a curve drawn across the picture",
      CountOf(kFreePlaneBendParams), kFreePlaneBendParams, STATUS_NULL_BITMAP,
-     PX_TRAIT_TESTS_STORAGE,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        // The export counts its values unsigned: a negative list length is no list at all.
        const uint32_t count = v[0].listCount < 0 ? 0u : static_cast<uint32_t>(v[0].listCount);

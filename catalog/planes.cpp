@@ -75,7 +75,8 @@ const PxArgumentSet kPlaneBendVariants[] = {
 const PxEffectInfo kPlaneEffects[] = {
     {"plane", "Px_PlaneBitmap", kFamily,
      "Lays the picture on the floor, ceiling and walls of an endless corridor",
-     CountOf(kPlaneParams), kPlaneParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kPlaneParams), kPlaneParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_PlaneBitmap(b, v[0].point, static_cast<int32_t>(v[1].value),
                              static_cast<int32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
@@ -88,7 +89,8 @@ const PxEffectInfo kPlaneEffects[] = {
      CountOf(kPlaneVariants), kPlaneVariants},
     {"plane-bend", "Px_PlaneBendBitmap", kFamily,
      "Lays the picture on a pair of corridor planes bent toward the vanishing point",
-     CountOf(kPlaneBendParams), kPlaneBendParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kPlaneBendParams), kPlaneBendParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_PlaneBendBitmap(
            b, v[0].point, static_cast<int32_t>(v[1].value), static_cast<int32_t>(v[2].value),

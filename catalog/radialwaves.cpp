@@ -82,7 +82,7 @@ const PxArgumentSet kZigZagUnchanged = Variant("amplitude 0", kZigZagFlat);
 const PxEffectInfo kRadialWaveEffects[] = {
     {"rad-wave", "Px_RadWaveBitmap", kFamily,
      "Turns concentric rings back and forth about a centre point", CountOf(kRadWaveParams),
-     kRadWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     kRadWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_RadWaveBitmap(b, static_cast<uint32_t>(v[0].value),
                                static_cast<uint32_t>(v[1].value), static_cast<int32_t>(v[2].value),
@@ -92,7 +92,8 @@ const PxEffectInfo kRadialWaveEffects[] = {
      CountOf(kRadWaveVariants), kRadWaveVariants, &kRadWaveUnchanged, PX_UNCHANGED_ANSWER},
     {"zoom-wave", "Px_ZoomWaveBitmap", kFamily,
      "Pushes the picture in and out from a centre point in a star of waves",
-     CountOf(kZoomWaveParams), kZoomWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kZoomWaveParams), kZoomWaveParams, STATUS_BAD_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_ZoomWaveBitmap(
            b, static_cast<uint32_t>(v[0].value), static_cast<int32_t>(v[1].value),
@@ -102,7 +103,8 @@ const PxEffectInfo kRadialWaveEffects[] = {
      CountOf(kZoomWaveVariants), kZoomWaveVariants, &kZoomWaveUnchanged, PX_UNCHANGED_ANSWER},
     {"zig-zag", "Px_ZigZagBitmap", kFamily,
      "Ripples spreading from a centre point like rings on water, fading with the distance",
-     CountOf(kZigZagParams), kZigZagParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kZigZagParams), kZigZagParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_ZigZagBitmap(b, static_cast<uint32_t>(v[0].value),
                               static_cast<uint32_t>(v[1].value), static_cast<int32_t>(v[2].value),

@@ -113,7 +113,7 @@ const PxArgumentSet kGlassUnchanged = Variant("cells of one pixel", kGlassFlat);
 const PxEffectInfo kRemapEffects[] = {
     {"swirl", "Px_SwirlBitmap", kFamily,
      "Twists the picture inside the inscribed ellipse about a centre point", CountOf(kSwirlParams),
-     kSwirlParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     kSwirlParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_SwirlBitmap(b, static_cast<int32_t>(v[0].value), v[1].point,
                              static_cast<uint32_t>(v[2].value));
@@ -121,7 +121,8 @@ const PxEffectInfo kRemapEffects[] = {
      CountOf(kSwirlVariants), kSwirlVariants, &kSwirlUnchanged, PX_UNCHANGED_OK},
     {"spherize", "Px_SpherizeBitmap", kFamily,
      "Maps the inscribed ellipse onto a sphere: a bulge out of the centre or a pinch into it",
-     CountOf(kSpherizeParams), kSpherizeParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kSpherizeParams), kSpherizeParams, STATUS_BAD_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_SpherizeBitmap(b, static_cast<int32_t>(v[0].value), v[1].point,
                                 static_cast<COLORREF>(v[2].value),
@@ -130,7 +131,8 @@ const PxEffectInfo kRemapEffects[] = {
      CountOf(kSpherizeVariants), kSpherizeVariants, &kSpherizeUnchanged, PX_UNCHANGED_OK},
     {"punch", "Px_PunchBitmap", kFamily,
      "Punches the picture in toward a centre point or pushes it out, inside the inscribed ellipse",
-     CountOf(kPunchParams), kPunchParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kPunchParams), kPunchParams, STATUS_BAD_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_PunchBitmap(b, static_cast<int32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
                              v[2].point, static_cast<COLORREF>(v[3].value),
@@ -139,7 +141,7 @@ const PxEffectInfo kRemapEffects[] = {
      CountOf(kPunchVariants), kPunchVariants, &kPunchUnchanged, PX_UNCHANGED_OK},
     {"ripple", "Px_RippleBitmap", kFamily,
      "Concentric damped waves spreading from a centre point, as on water", CountOf(kRippleParams),
-     kRippleParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     kRippleParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_RippleBitmap(b, static_cast<int32_t>(v[0].value), static_cast<int32_t>(v[1].value),
                               static_cast<int32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
@@ -149,7 +151,8 @@ const PxEffectInfo kRemapEffects[] = {
      CountOf(kRippleVariants), kRippleVariants, &kRippleUnchanged, PX_UNCHANGED_OK},
     {"glass-effect", "Px_GlassEffectBitmap", kFamily,
      "The picture seen through a wall of glass blocks, each cell showing its own part at half size",
-     CountOf(kGlassParams), kGlassParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kGlassParams), kGlassParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_GlassEffectBitmap(b, static_cast<int32_t>(v[0].value),
                                    static_cast<int32_t>(v[1].value),

@@ -51,7 +51,8 @@ const PxArgumentSet kShearUnchanged = Variant("strength 0", kShearFlat);
 const PxEffectInfo kShearEffects[] = {
     {"perspective", "Px_PerspectiveBitmap", kFamily,
      "Maps the picture onto a quadrilateral of four corners, as a plane seen at a slant",
-     CountOf(kPerspectiveParams), kPerspectiveParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kPerspectiveParams), kPerspectiveParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        const POINT corners[4] = {v[0].point, v[1].point, v[2].point, v[3].point};
        return Px_PerspectiveBitmap(b, corners, static_cast<COLORREF>(v[4].value),
@@ -61,7 +62,7 @@ const PxEffectInfo kShearEffects[] = {
     {"free-hand-shear", "Px_FreeHandShearBitmap", kFamily,
      "Slides rows sideways (or columns up and down) along a curve drawn down the picture",
      CountOf(kFreeHandShearParams), kFreeHandShearParams, STATUS_NULL_BITMAP,
-     PX_TRAIT_TESTS_STORAGE,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_FreeHandShearBitmap(
            b, v[0].list, v[0].listCount, static_cast<uint32_t>(v[1].value),

@@ -68,7 +68,7 @@ const PxArgumentSet kHandWaveUnchanged = Variant("a flat shape", kHandWaveFlat);
 const PxEffectInfo kWaveEffects[] = {
     {"wave", "Px_WaveBitmap", kFamily,
      "Displaces the picture by two crossing waves: sine, cosine, square or triangle",
-     CountOf(kWaveParams), kWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     CountOf(kWaveParams), kWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        return Px_WaveBitmap(b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
                             static_cast<int32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
@@ -78,7 +78,7 @@ const PxEffectInfo kWaveEffects[] = {
      CountOf(kWaveVariants), kWaveVariants, &kWaveUnchanged, PX_UNCHANGED_ANSWER},
     {"free-hand-wave", "Px_FreeHandWaveBitmap", kFamily,
      "Displaces the picture by a wave of the caller's own shape", CountOf(kHandWaveParams),
-     kHandWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     kHandWaveParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE | PX_TRAIT_REMAPS,
      [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
        // The export counts its values unsigned: a negative list length is no list at all.
        const uint32_t count = v[0].listCount < 0 ? 0u : static_cast<uint32_t>(v[0].listCount);

@@ -335,6 +335,21 @@ EffectValues::EffectValues(const PxEffectInfo* effect, const BitmapRecord* bitma
   if (effect->paramCount > 0) PxDefaultValues(effect, bitmap, values_.data());
 }
 
+EffectValues::EffectValues(const PxEffectInfo* effect, const BitmapRecord* bitmap,
+                           const RECT& processed)
+    : EffectValues(effect, bitmap) {
+  processed_ = processed;
+  const int64_t w = processed.right - processed.left, h = processed.bottom - processed.top;
+  for (int32_t i = 0; i < effect->paramCount; ++i) {
+    const PxParamInfo& p = effect->params[i];
+    if (p.type != PX_PARAM_POINT) continue;
+    values_[i].point.x = static_cast<int32_t>(processed.left + w * p.defaultX / 1000);
+    values_[i].point.y = static_cast<int32_t>(processed.top + h * p.defaultY / 1000);
+  }
+}
+
+ParamValue EffectValues::Resolve(int32_t, const ParamValue& value) const { return value; }
+
 void EffectValues::Set(int32_t index, const ParamValue& value) {
   PxParamValue& v = values_[static_cast<size_t>(index)];
   v.value = value.value;

@@ -56,6 +56,11 @@ std::string FormatDefault(const PxParamInfo& param);
 class EffectValues {
  public:
   EffectValues(const PxEffectInfo* effect, const BitmapRecord* bitmap);
+  // Points not given default to their place in the processed rectangle rather than in the
+  // whole bitmap, so a region alone centres the effect on itself.
+  EffectValues(const PxEffectInfo* effect, const BitmapRecord* bitmap, const RECT& processed);
+  // A parsed value made concrete for this picture (percentages of the processed rectangle).
+  ParamValue Resolve(int32_t index, const ParamValue& value) const;
   void Set(int32_t index, const ParamValue& value);
   const PxParamValue* data() const { return values_.data(); }
   const PxParamValue& operator[](int32_t index) const { return values_[index]; }
@@ -64,6 +69,7 @@ class EffectValues {
 
  private:
   const PxEffectInfo* effect_;
+  RECT processed_{0, 0, 0, 0};
   std::vector<PxParamValue> values_;
   std::vector<std::vector<int32_t>> lists_;
   std::vector<std::shared_ptr<Bitmap>> pictures_;

@@ -1,15 +1,19 @@
 #include "tool.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "bitmap.h"
 #include "demo_picture.h"
@@ -111,8 +115,9 @@ struct EffectCommand {
   CLI::App* app = nullptr;
   std::vector<std::string> text;
   std::vector<CLI::Option*> options;
-  std::string region, ellipse, mask, seed, input, output;
-  std::string format, quality, compression, maxPixels;
+  std::string region, ellipse, mask, seed;
+  std::string format, quality, compression, maxPixels, outDir, jobs, alpha;
+  std::vector<std::string> files;
   std::vector<std::pair<CLI::Option*, const std::string*>> valued;  // the tool's own options
   bool quiet = false;
   bool noAutorotate = false;
@@ -179,11 +184,22 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
                 "picture upright");
   sub->add_flag(ToolFlag(effect, "--strip", "--strip-metadata"), command.stripMetadata,
                 "write no ICC profile, EXIF or XMP");
-  sub->add_option("INPUT", command.input, "image to read (never changed); - for standard input")
-      ->required();
-  sub->add_option("OUTPUT", command.output,
-                  "image to write (may be the input); - for standard output")
-      ->required();
+  CLI::Option* outDir =
+      sub->add_option(ToolFlag(effect, "--out-dir", "--output-dir"), command.outDir,
+                      "write every input into this directory under its own name (the "
+                      "extension from --format when given); all FILES are then inputs")
+          ->type_name("DIR");
+  CLI::Option* jobs = sub->add_option(ToolFlag(effect, "--jobs", "--tool-jobs"), command.jobs,
+                                      "files processed at once (default: every core)")
+                          ->type_name("N");
+  CLI::Option* alpha =
+      sub->add_option(ToolFlag(effect, "--alpha", "--tool-alpha"), command.alpha,
+                      "warp: the remapping effects move the alpha channel with the picture "
+                      "(default); keep: alpha stays as the effect leaves it")
+          ->type_name("warp|keep");
+  sub->add_option("FILES", command.files,
+                  "INPUT OUTPUT, or several inputs with --out-dir; '-' is standard input or "
+                  "output; the input is never changed and the output may be the input");
   sub->footer(std::string(kFileNote) + "\n");
   // Every option of the tool that takes a value, to refuse an empty one.
   command.valued = {{region, &command.region},
@@ -193,7 +209,10 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
                     {format, &command.format},
                     {quality, &command.quality},
                     {compression, &command.compression},
-                    {maxPixels, &command.maxPixels}};
+                    {maxPixels, &command.maxPixels},
+                    {outDir, &command.outDir},
+                    {jobs, &command.jobs},
+                    {alpha, &command.alpha}};
 }
 
 uint32_t ParseSeed(const std::string& option, const std::string& text) {
@@ -203,28 +222,6 @@ uint32_t ParseSeed(const std::string& option, const std::string& text) {
                     kExitUsage);
   if (!v) throw ToolError(option + ": '" + text + "' is not a seed (0..4294967295)", kExitUsage);
   return static_cast<uint32_t>(*v);
-}
-
-// What the command line gave besides the files, for messages about a failed call.
-std::string GivenParameters(const EffectCommand& command) {
-  std::string out;
-  for (size_t i = 0; i < command.options.size(); ++i) {
-    if (command.options[i]->count() == 0) continue;
-    std::string text = command.text[i].empty() ? "''" : command.text[i];
-    std::string joined;
-    for (const char c : text)
-      joined +=
-          c == '\n' ? std::string(" ") + command.options[i]->get_name() + ' ' : std::string(1, c);
-    text = joined;
-    out += (out.empty() ? "" : " ") + command.options[i]->get_name() + " " + text;
-  }
-  const std::pair<const char*, const std::string*> tool[] = {{"--region", &command.region},
-                                                             {"--ellipse", &command.ellipse},
-                                                             {"--mask", &command.mask},
-                                                             {"--seed", &command.seed}};
-  for (const auto& [flag, text] : tool)
-    if (!text->empty()) out += (out.empty() ? "" : " ") + std::string(flag) + " " + *text;
-  return out;
 }
 
 // An integer option within low..high, or a usage error naming both.
@@ -274,7 +271,8 @@ struct RunScope {
   ~RunScope() { PxPinCalendarClock(0, 0); }
 };
 
-void ApplyMask(Bitmap& bitmap, const std::string& path) {
+// Sets the mask as the bitmap's region; returns the rectangle around its inside pixels.
+RECT ApplyMask(Bitmap& bitmap, const std::string& path) {
   if (path == "-") throw ToolError("--mask: standard input cannot hold the mask", kExitUsage);
   const RawImage mask = ReadRawImage(path);
   if (mask.width != bitmap.width() || mask.height != bitmap.height()) {
@@ -286,114 +284,372 @@ void ApplyMask(Bitmap& bitmap, const std::string& path) {
   const int colorChannels = mask.channels >= 3 ? 3 : 1;
   const bool alpha = mask.channels == 2 || mask.channels == 4;
   std::vector<uint8_t> inside(static_cast<size_t>(mask.width) * mask.height);
+  RECT bounds{mask.width, mask.height, 0, 0};
   for (int32_t y = 0; y < mask.height; ++y) {
     for (int32_t x = 0; x < mask.width; ++x) {
       bool lit = false;
       for (int c = 0; c < colorChannels; ++c) lit = lit || mask.Sample(x, y, c) != 0;
       if (alpha && mask.Sample(x, y, mask.channels - 1) == 0) lit = false;
       inside[static_cast<size_t>(y) * mask.width + x] = lit ? 255 : 0;
+      if (lit) {
+        bounds.left = std::min(bounds.left, x), bounds.right = std::max(bounds.right, x + 1);
+        bounds.top = std::min(bounds.top, y), bounds.bottom = std::max(bounds.bottom, y + 1);
+      }
     }
   }
   const int32_t status = PxSetRegionMask(bitmap.get(), inside.data(), mask.width);
   if (status != STATUS_OK)
     throw ToolError(std::string("--mask: the region was refused: ") + PxStatusName(status),
                     kExitUsage);
+  if (bounds.left >= bounds.right) return RECT{0, 0, bitmap.width(), bitmap.height()};
+  return bounds;
 }
 
-int RunEffect(const EffectCommand& command, const ToolIo& io) {
-  const PxEffectInfo* effect = command.effect;
-  // Everything the command line can get wrong is refused before any file is touched.
-  for (const auto& [option, text] : command.valued)
-    if (option->count() > 0 && text->empty())
-      throw ToolError(option->get_name() + ": an empty value was given", kExitUsage);
-  if (command.input.empty()) throw ToolError("an empty input file name was given", kExitUsage);
-  std::vector<std::optional<ParamValue>> given(static_cast<size_t>(effect->paramCount));
-  for (int32_t i = 0; i < effect->paramCount; ++i) {
-    if (command.options[i]->count() > 0)
-      given[i] = ParseParamValue(effect->params[i], command.text[i]);
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One effect of a command line, copied out of the parser: the given texts and the tool's options.
+struct StepSpec {
+  const PxEffectInfo* effect = nullptr;
+  std::vector<std::optional<std::string>> params;  // the text of each given parameter
+  std::vector<std::string> flags;                  // each parameter's option name
+  std::optional<std::string> region, ellipse, mask, seed;
+  std::optional<std::string> format, quality, compression, maxPixels, outDir, jobs, alpha;
+  bool quiet = false, noAutorotate = false, strip = false;
+  std::vector<std::string> files;
+
+  // Options that belong to the files rather than to one effect of a chain.
+  bool HasFileOptions() const {
+    return format || quality || compression || maxPixels || outDir || jobs || alpha ||
+           noAutorotate || strip || !files.empty();
   }
+};
+
+std::optional<std::string> Given(const CLI::Option* option, const std::string& text) {
+  if (option->count() == 0) return std::nullopt;
+  if (text.empty()) throw ToolError(option->get_name() + ": an empty value was given", kExitUsage);
+  return text;
+}
+
+StepSpec Snapshot(const EffectCommand& command) {
+  StepSpec spec;
+  spec.effect = command.effect;
+  for (size_t i = 0; i < command.options.size(); ++i) {
+    spec.flags.push_back(command.options[i]->get_name());
+    spec.params.push_back(command.options[i]->count() > 0 ? std::optional(command.text[i])
+                                                          : std::nullopt);
+  }
+  std::optional<std::string>* targets[] = {
+      &spec.region,      &spec.ellipse,   &spec.mask,   &spec.seed, &spec.format, &spec.quality,
+      &spec.compression, &spec.maxPixels, &spec.outDir, &spec.jobs, &spec.alpha};
+  for (size_t i = 0; i < command.valued.size(); ++i)
+    *targets[i] = Given(command.valued[i].first, *command.valued[i].second);
+  spec.quiet = command.quiet;
+  spec.noAutorotate = command.noAutorotate;
+  spec.strip = command.stripMetadata;
+  spec.files = command.files;
+  return spec;
+}
+
+// A step with every value checked, ready to run on any picture.
+struct Step {
+  const StepSpec* spec;
+  std::vector<std::optional<ParamValue>> given;
   std::optional<RECT> region, ellipse;
-  if (!command.region.empty()) region = ParseRect("--region", command.region);
-  if (!command.ellipse.empty()) ellipse = ParseRect("--ellipse", command.ellipse);
   std::optional<uint32_t> seed;
-  if (!command.seed.empty()) seed = ParseSeed("--seed", command.seed);
-  WriteOptions writeOptions;
-  writeOptions.format = command.format;
-  writeOptions.keepMetadata = !command.stripMetadata;
-  if (!command.quality.empty())
-    writeOptions.quality = static_cast<int>(ParseBounded("--quality", command.quality, 1, 100));
-  if (!command.compression.empty())
-    writeOptions.compression =
-        static_cast<int>(ParseBounded("--compression", command.compression, 0, 9));
-  ReadOptions readOptions;
-  readOptions.autorotate = !command.noAutorotate;
-  if (!command.maxPixels.empty())
-    readOptions.maxPixels =
-        static_cast<uint64_t>(ParseBounded("--max-pixels", command.maxPixels, 1, int64_t{1} << 40));
-  CheckOutputName(command.output, writeOptions);
+};
 
-  CheckOutputDirectory(command.output);
-
-  Image image = ReadImageFile(command.input, readOptions);
-  Bitmap& bitmap = image.bitmap;
-  EffectValues values(effect, bitmap.get());
+Step Prepare(const StepSpec& spec) {
+  Step step{&spec, {}, {}, {}, {}};
+  const PxEffectInfo* effect = spec.effect;
+  step.given.resize(static_cast<size_t>(effect->paramCount));
   for (int32_t i = 0; i < effect->paramCount; ++i)
-    if (given[i]) values.Set(i, *given[i]);
+    if (spec.params[i]) step.given[i] = ParseParamValue(effect->params[i], *spec.params[i]);
+  if (spec.region) step.region = ParseRect("--region", *spec.region);
+  if (spec.ellipse) step.ellipse = ParseRect("--ellipse", *spec.ellipse);
+  if (spec.region && (spec.ellipse || spec.mask))
+    throw ToolError("--region excludes --ellipse and --mask", kExitUsage);
+  if (spec.ellipse && spec.mask) throw ToolError("--ellipse excludes --mask", kExitUsage);
+  if (spec.seed) step.seed = ParseSeed("--seed", *spec.seed);
+  return step;
+}
 
-  if (region || ellipse) {
-    const RECT rect = region ? *region : *ellipse;
-    const int32_t status =
-        region ? PxSetRegionRect(bitmap.get(), &rect) : PxSetRegionEllipse(bitmap.get(), &rect);
+// What the command line gave besides the files, for messages about a failed call.
+std::string GivenParameters(const StepSpec& spec) {
+  std::string out;
+  for (size_t i = 0; i < spec.params.size(); ++i) {
+    if (!spec.params[i]) continue;
+    // A list of records holds one record a line, each given as an option of its own.
+    std::string text = spec.params[i]->empty() ? "''" : *spec.params[i];
+    std::string joined;
+    for (const char c : text)
+      joined += c == '\n' ? " " + spec.flags[i] + ' ' : std::string(1, c);
+    out += (out.empty() ? "" : " ") + spec.flags[i] + " " + joined;
+  }
+  const std::pair<const char*, const std::optional<std::string>*> tool[] = {
+      {"--region", &spec.region},
+      {"--ellipse", &spec.ellipse},
+      {"--mask", &spec.mask},
+      {"--seed", &spec.seed}};
+  for (const auto& [flag, text] : tool)
+    if (*text) out += (out.empty() ? "" : " ") + std::string(flag) + " " + **text;
+  return out;
+}
+
+// Why an effect refused its call, with the given values that lie outside their useful range.
+std::string FailureText(const Step& step, const EffectValues& values, int32_t status) {
+  const PxEffectInfo* effect = step.spec->effect;
+  const std::string givenText = GivenParameters(*step.spec);
+  std::string text = std::string(effect->name) + " failed: " + PxStatusName(status) + " (" +
+                     std::to_string(status) + ")" +
+                     (givenText.empty() ? " with the default parameters" : " with " + givenText);
+  // The effect does not say which value it refused; a given value outside the range where the
+  // parameter is useful is the likeliest culprit, so point at it.
+  for (int32_t i = 0; i < effect->paramCount; ++i) {
+    const PxParamInfo& p = effect->params[i];
+    if (!step.given[i] || p.type == PX_PARAM_POINT || p.type == PX_PARAM_LIST ||
+        p.type == PX_PARAM_BITMAP)
+      continue;
+    const int64_t v = values.data()[i].value;
+    if (v < p.suggestedMin || v > p.suggestedMax)
+      text += "\n" + step.spec->flags[i] + " " + *step.spec->params[i] +
+              " lies outside the useful range " +
+              FormatRange(p.type, p.suggestedMin, p.suggestedMax);
+  }
+  return text;
+}
+
+struct RunSettings {
+  ReadOptions read;
+  WriteOptions write;
+  bool warpAlpha = true;
+  bool pinClockPerStep = true;  // false while files run in parallel: the pin is process-wide
+};
+
+// Sets the step's region on the bitmap; returns the processed rectangle (the whole picture
+// without a region).
+RECT SetRegion(const Step& step, Bitmap& bitmap) {
+  RECT whole{0, 0, bitmap.width(), bitmap.height()};
+  if (step.region || step.ellipse) {
+    const RECT rect = step.region ? *step.region : *step.ellipse;
+    const int32_t status = step.region ? PxSetRegionRect(bitmap.get(), &rect)
+                                       : PxSetRegionEllipse(bitmap.get(), &rect);
     if (status != STATUS_OK)
-      throw ToolError(std::string(region ? "--region" : "--ellipse") +
+      throw ToolError(std::string(step.region ? "--region" : "--ellipse") +
                           ": the region was refused: " + PxStatusName(status),
                       kExitUsage);
+    RECT clipped{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, whole.right),
+                 std::min(rect.bottom, whole.bottom)};
+    if (clipped.left < clipped.right && clipped.top < clipped.bottom) return clipped;
+    return whole;
   }
-  if (!command.mask.empty()) ApplyMask(bitmap, command.mask);
-
-  RunScope scope;
-  if (seed) {
-    PxSeedRandom(*seed);
-    PxPinCalendarClock(1, *seed);
-  }
-  int32_t status;
-  {
-    ProgressBar bar(io.progressStream, io.progressAllowed && !command.quiet && io.progressStream);
-    bar.SetLabel(effect->name);
-    status = effect->invoke(bitmap.get(), values.data());
-  }
-  if (status != STATUS_OK) {
-    const std::string givenText = GivenParameters(command);
-    if (status == STATUS_USER_ABORT && Interrupted()) {
-      io.err << "pxfx: " << effect->name << " interrupted; " << command.output << " not written\n";
-      return 130;
-    }
-    io.err << "pxfx: " << effect->name << " failed: " << PxStatusName(status) << " (" << status
-           << ")" << (givenText.empty() ? " with the default parameters" : " with " + givenText)
-           << "\n";
-    // The effect does not say which value it refused; a given value outside the range where the
-    // parameter is useful is the likeliest culprit, so point at it.
-    for (int32_t i = 0; i < effect->paramCount; ++i) {
-      const PxParamInfo& p = effect->params[i];
-      if (!given[i] || p.type == PX_PARAM_POINT || p.type == PX_PARAM_LIST ||
-          p.type == PX_PARAM_BITMAP)
-        continue;
-      const int64_t v = values.data()[i].value;
-      if (v < p.suggestedMin || v > p.suggestedMax)
-        io.err << "pxfx: " << command.options[i]->get_name() << " " << command.text[i]
-               << " lies outside the useful range "
-               << FormatRange(p.type, p.suggestedMin, p.suggestedMax) << "\n";
-    }
-    return kExitFailure;
-  }
-  if (Interrupted()) {
-    io.err << "pxfx: interrupted; " << command.output << " not written\n";
-    return 130;
-  }
-  WriteImageFile(bitmap.get(), image.meta, command.output, writeOptions);
-  return kExitOk;
+  if (step.spec->mask) return ApplyMask(bitmap, *step.spec->mask);
+  return whole;
 }
 
+// The remapping effects move pixels; the alpha channel moves with them: the same call on the
+// alpha plane as a gray bitmap, with the fill colours transparent and the other colours (fades)
+// opaque, and the result put back as the picture's alpha.
+void WarpAlpha(const Step& step, Bitmap& bitmap, const EffectValues& values) {
+  const PxEffectInfo* effect = step.spec->effect;
+  const int32_t bits = bitmap.bitsPerPixel();
+  if (!(effect->traits & PX_TRAIT_REMAPS) || (bits != 32 && bits != 64)) return;
+  const bool deep = bits == 64;
+  Bitmap plane = Bitmap::Create(bitmap.width(), bitmap.height(), deep ? 16 : 8,
+                                deep ? PX_ORDER_GRAY : PX_ORDER_RGB);
+  const size_t sample = deep ? 2 : 1;
+  std::vector<uint8_t> alphaRow(plane.rowBytes());
+  for (int32_t y = 0; y < bitmap.height(); ++y) {
+    const std::vector<uint8_t> row = bitmap.Row(y);
+    for (int32_t x = 0; x < bitmap.width(); ++x)
+      std::memcpy(&alphaRow[x * sample], &row[(size_t(x) * 4 + 3) * sample], sample);
+    plane.SetRow(y, alphaRow.data());
+  }
+  SetRegion(step, plane);
+  std::vector<PxParamValue> planeValues(values.data(), values.data() + effect->paramCount);
+  for (int32_t i = 0; i < effect->paramCount; ++i) {
+    const PxParamInfo& p = effect->params[i];
+    if (p.type != PX_PARAM_COLOR) continue;
+    const std::string name = p.name;
+    planeValues[i].value = name == "color" || name == "fillColor" ? 0 : 0xFFFFFF;
+  }
+  if (step.seed) PxSeedRandom(*step.seed);
+  const int32_t status = effect->invoke(plane.get(), planeValues.data());
+  if (status != STATUS_OK)
+    throw ToolError(std::string(effect->name) + " failed on the alpha channel: " +
+                    PxStatusName(status) + " (--alpha keep leaves alpha alone)");
+  PxRemoveRegion(bitmap.get());
+  for (int32_t y = 0; y < bitmap.height(); ++y) {
+    std::vector<uint8_t> row = bitmap.Row(y);
+    const std::vector<uint8_t> warped = plane.Row(y);
+    for (int32_t x = 0; x < bitmap.width(); ++x)
+      std::memcpy(&row[(size_t(x) * 4 + 3) * sample], &warped[x * sample], sample);
+    bitmap.SetRow(y, row.data());
+  }
+}
+
+// Runs one step on the bitmap. Throws ToolError with the message for a refused call.
+void ApplyStep(const Step& step, Bitmap& bitmap, const RunSettings& settings) {
+  const PxEffectInfo* effect = step.spec->effect;
+  const RECT processed = SetRegion(step, bitmap);
+  EffectValues values(effect, bitmap.get(), processed);
+  for (int32_t i = 0; i < effect->paramCount; ++i)
+    if (step.given[i]) values.Set(i, values.Resolve(i, *step.given[i]));
+  if (step.seed) {
+    PxSeedRandom(*step.seed);
+    if (settings.pinClockPerStep) PxPinCalendarClock(1, *step.seed);
+  }
+  const int32_t status = effect->invoke(bitmap.get(), values.data());
+  if (status != STATUS_OK) throw ToolError(FailureText(step, values, status));
+  if (settings.warpAlpha) WarpAlpha(step, bitmap, values);
+  PxRemoveRegion(bitmap.get());
+}
+
+// Reads, runs every step and writes one file. Throws ToolError.
+void ProcessFile(const std::vector<Step>& steps, const std::string& input,
+                 const std::string& output, const RunSettings& settings) {
+  Image image = ReadImageFile(input, settings.read);
+  for (const Step& step : steps) ApplyStep(step, image.bitmap, settings);
+  if (Interrupted()) throw ToolError("interrupted; " + output + " not written");
+  WriteImageFile(image.bitmap.get(), image.meta, output, settings.write);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// DIR/NAME, with NAME's extension replaced by the format's when one is given.
+std::string OutputInDirectory(const std::string& directory, const std::string& input,
+                              const std::string& format) {
+  std::string name = BaseName(input);
+  if (!format.empty()) {
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    name += "." + Lower(format);
+  }
+  return directory + (directory.back() == '/' ? "" : "/") + name;
+}
+
+int RunSteps(const std::vector<StepSpec>& specs, const ToolIo& io) {
+  const StepSpec& last = specs.back();
+  for (size_t i = 0; i + 1 < specs.size(); ++i)
+    if (specs[i].HasFileOptions())
+      throw ToolError(std::string("the files and their options (--format, --out-dir, ...) go "
+                                  "after the last effect, not after ") +
+                          specs[i].effect->name,
+                      kExitUsage);
+  // Everything the command line can get wrong is refused before any file is touched.
+  std::vector<Step> steps;
+  for (const StepSpec& spec : specs) steps.push_back(Prepare(spec));
+  RunSettings settings;
+  settings.write.format = last.format.value_or("");
+  settings.write.keepMetadata = !last.strip;
+  if (last.quality)
+    settings.write.quality = static_cast<int>(ParseBounded("--quality", *last.quality, 1, 100));
+  if (last.compression)
+    settings.write.compression =
+        static_cast<int>(ParseBounded("--compression", *last.compression, 0, 9));
+  settings.read.autorotate = !last.noAutorotate;
+  if (last.maxPixels)
+    settings.read.maxPixels =
+        static_cast<uint64_t>(ParseBounded("--max-pixels", *last.maxPixels, 1, int64_t{1} << 40));
+  if (last.alpha && *last.alpha != "warp" && *last.alpha != "keep")
+    throw ToolError("--alpha: '" + *last.alpha + "' is neither warp nor keep", kExitUsage);
+  settings.warpAlpha = !last.alpha || *last.alpha == "warp";
+  int jobCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (last.jobs) jobCount = static_cast<int>(ParseBounded("--jobs", *last.jobs, 1, 1024));
+
+  std::vector<std::pair<std::string, std::string>> files;  // input, output
+  if (last.outDir) {
+    if (last.files.empty()) throw ToolError("--out-dir needs at least one input", kExitUsage);
+    struct stat info {};
+    if (stat(last.outDir->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+      throw ToolError("--out-dir: " + *last.outDir + " is not a directory", kExitUsage);
+    for (const std::string& input : last.files) {
+      if (input.empty()) throw ToolError("an empty input file name was given", kExitUsage);
+      if (input == "-") throw ToolError("--out-dir takes files, not standard input", kExitUsage);
+      files.push_back({input, OutputInDirectory(*last.outDir, input, settings.write.format)});
+    }
+  } else {
+    if (last.files.size() < 2)
+      throw ToolError(std::string(last.effect->name) +
+                          " needs INPUT and OUTPUT (or several inputs and --out-dir DIR)",
+                      kExitUsage);
+    if (last.files.size() > 2)
+      throw ToolError("several inputs need --out-dir DIR for their outputs", kExitUsage);
+    if (last.files[0].empty()) throw ToolError("an empty input file name was given", kExitUsage);
+    files.push_back({last.files[0], last.files[1]});
+  }
+  for (const auto& [input, output] : files) CheckOutputName(output, settings.write);
+  if (!last.outDir) CheckOutputDirectory(files[0].second);
+
+  RunScope scope;
+  const bool quiet = std::any_of(specs.begin(), specs.end(), [](auto& s) { return s.quiet; });
+  if (files.size() == 1) {
+    ProgressBar bar(io.progressStream, io.progressAllowed && !quiet && io.progressStream);
+    bar.SetLabel(specs.size() == 1 ? std::string(last.effect->name) : "pxfx");
+    try {
+      ProcessFile(steps, files[0].first, files[0].second, settings);
+    } catch (const ToolError&) {
+      bar.Clear();
+      throw;
+    }
+    return kExitOk;
+  }
+
+  // Files in parallel: each worker reports to its own progress callback (which only listens
+  // for a stop), and one pinned clock serves every file.
+  settings.pinClockPerStep = false;
+  for (const Step& step : steps)
+    if (step.seed) {
+      PxPinCalendarClock(1, *step.seed);
+      break;
+    }
+  std::atomic<size_t> next{0};
+  std::atomic<int> failed{0};
+  std::mutex messages;
+  const auto worker = [&] {
+    PxSetThreadStatusCallback(
+        [](int32_t, void*) -> int32_t { return Interrupted() ? STATUS_USER_ABORT : STATUS_OK; },
+        nullptr);
+    for (size_t i = next++; i < files.size(); i = next++) {
+      std::string error;
+      try {
+        ProcessFile(steps, files[i].first, files[i].second, settings);
+      } catch (const ToolError& e) {
+        error = e.what();
+      } catch (const std::bad_alloc&) {
+        error = "out of memory";
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      if (!error.empty()) {
+        ++failed;
+        const std::lock_guard<std::mutex> lock(messages);
+        // Messages that name no file get the input's name in front.
+        if (error.find(files[i].first) == std::string::npos) error = files[i].first + ": " + error;
+        for (size_t at = error.find('\n'); at != std::string::npos; at = error.find('\n', at + 1))
+          error.replace(at, 1, "\npxfx: ");
+        io.err << "pxfx: " << error << "\n";
+      }
+    }
+    PxSetThreadStatusCallback(nullptr, nullptr);
+  };
+  const int threads = std::min<int>(jobCount, static_cast<int>(files.size()));
+  if (threads > 1) SetImageLibraryThreads(1);
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+  if (failed > 0) {
+    io.err << "pxfx: " << failed << " of " << files.size() << " files failed\n";
+    return kExitFailure;
+  }
+  return kExitOk;
+}
 int RunGallery(const std::string& input, const std::string& directory, const std::string& size,
                const std::string& seed, bool quiet, const ToolIo& io) {
   int32_t width = kDemoWidth, height = kDemoHeight;
@@ -428,7 +684,11 @@ int RunGallery(const std::string& input, const std::string& directory, const std
   return kExitOk;
 }
 
-int Run(const std::vector<std::string>& args, const ToolIo& io) {
+// Parses one command; runs list, help, gallery and demo at once. An effect command is returned
+// in `step` with kParsedEffect.
+constexpr int kParsedEffect = -1;
+
+int ParseCommand(const std::vector<std::string>& args, const ToolIo& io, StepSpec* step) {
   CLI::App app("pxfx: image special effects", "pxfx");
   app.set_version_flag("--version", VersionText());
   app.require_subcommand(1, 1);
@@ -494,7 +754,9 @@ int Run(const std::vector<std::string>& args, const ToolIo& io) {
       if (a.size() < 3 || a.compare(0, 2, "--") != 0) continue;
       const std::string name = a.substr(0, a.find('='));
       const CLI::Option* option = chosen->get_option_no_throw(name);
-      if (option && option->get_items_expected_max() > 0) {
+      // Lists of records take one option per record.
+      if (option && option->get_items_expected_max() > 0 &&
+          option->get_multi_option_policy() != CLI::MultiOptionPolicy::Join) {
         if (std::find(seen.begin(), seen.end(), option) != seen.end()) {
           io.err << "pxfx: " << args[0] << ": " << name << " was given twice\n";
           return kExitUsage;
@@ -544,10 +806,12 @@ int Run(const std::vector<std::string>& args, const ToolIo& io) {
     RestoreEmpty(*text);
   for (const auto& command : commands) {
     for (std::string& text : command->text) RestoreEmpty(text);
-    for (std::string* text : {&command->region, &command->ellipse, &command->mask, &command->seed,
-                              &command->input, &command->output, &command->format,
-                              &command->quality, &command->compression, &command->maxPixels})
+    for (std::string* text :
+         {&command->region, &command->ellipse, &command->mask, &command->seed, &command->format,
+          &command->quality, &command->compression, &command->maxPixels, &command->outDir,
+          &command->jobs, &command->alpha})
       RestoreEmpty(*text);
+    for (std::string& text : command->files) RestoreEmpty(text);
   }
 
   if (list->parsed()) {
@@ -577,10 +841,44 @@ int Run(const std::vector<std::string>& args, const ToolIo& io) {
     WriteImage(picture.get(), demoOutput);
     return kExitOk;
   }
-  for (const auto& command : commands)
-    if (command->app->parsed()) return RunEffect(*command, io);
+  for (const auto& command : commands) {
+    if (!command->app->parsed()) continue;
+    if (!step) {
+      io.err << "pxfx: " << command->effect->name << " cannot follow 'then' here\n";
+      return kExitUsage;
+    }
+    *step = Snapshot(*command);
+    return kParsedEffect;
+  }
   io.err << "pxfx: " << kUsage << "\n";
   return kExitUsage;
+}
+
+// Effects chained with "then" run one after the other on each picture; the files and their
+// options follow the last one.
+int Run(const std::vector<std::string>& args, const ToolIo& io) {
+  std::vector<std::vector<std::string>> segments(1);
+  bool positionalOnly = false;
+  for (const std::string& a : args) {
+    positionalOnly = positionalOnly || a == "--";
+    if (a == "then" && !positionalOnly && !segments.back().empty()) {
+      segments.emplace_back();
+      continue;
+    }
+    segments.back().push_back(a);
+  }
+  if (segments.size() > 1 && segments.back().empty())
+    throw ToolError("'then' must be followed by an effect", kExitUsage);
+  std::vector<StepSpec> specs(segments.size());
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (segments.size() > 1 && !PxFindEffect(segments[i][0].c_str()))
+      throw ToolError(
+          "'" + segments[i][0] + "' is not an effect; only effects are chained with then",
+          kExitUsage);
+    const int code = ParseCommand(segments[i], io, &specs[i]);
+    if (code != kParsedEffect) return code;
+  }
+  return RunSteps(specs, io);
 }
 
 }  // namespace

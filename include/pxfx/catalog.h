@@ -84,6 +84,8 @@ typedef struct PxArgumentSet {
 #define PX_TRAIT_EFFECT_BOUNDS 0x2u   /* processed rectangle from the effect bounds */
 #define PX_TRAIT_TIME_SEEDED 0x4u     /* seeds the generator from the clock: output varies per call */
 #define PX_TRAIT_DRAWS_RANDOM 0x8u    /* draws from the generator (seed it to reproduce) */
+#define PX_TRAIT_REMAPS 0x10u         /* moves pixels: a host may warp an alpha plane with the same
+                                         call (a gray bitmap, fill colours 0) to keep cut-outs */
 
 #define PX_MAX_PARAMS 32
 
