@@ -115,6 +115,18 @@ constexpr PxParamSetting kPlasmaNoBlue[] = {Set("style", 0x26), Set("keepPercent
 const PxArgumentSet kPlasmaVariants[] = {Variant("rings of the three periods", kPlasmaPeriods),
                                          Variant("second mixture, nothing kept", kPlasmaNoBlue)};
 
+const PxParamInfo kDryParams[] = {
+    Int("dimension", "pixels", "side of the square neighbourhood; 1 leaves the picture", 1,
+        kInt32Max, 2, 25, 7),
+    ReservedFlags("flags"),
+};
+constexpr PxParamSetting kDryEven[] = {Set("dimension", 2)};
+constexpr PxParamSetting kDryLarge[] = {Set("dimension", 40)};
+const PxArgumentSet kDryVariants[] = {Variant("2 x 2", kDryEven),
+                                      Variant("larger than the picture", kDryLarge)};
+constexpr PxParamSetting kDryOne[] = {Set("dimension", 1)};
+const PxArgumentSet kDryUnchanged = Variant("dimension 1", kDryOne);
+
 const PxEffectInfo kTextureEffects[] = {
     {"aging", "Px_AgingBitmap", kFamily,
      "Old film: grain, contrast loss, scratches, dust and pits (seeded from the clock)",
@@ -167,6 +179,13 @@ const PxEffectInfo kTextureEffects[] = {
        return Px_PlasmaFilterBitmap(b, &params, static_cast<uint32_t>(v[7].value));
      },
      CountOf(kPlasmaVariants), kPlasmaVariants},
+    {"dry", "Px_DryBitmap", kFamily,
+     "Dry brush: each pixel takes its neighbourhood's maximum or minimum, whichever is nearer",
+     CountOf(kDryParams), kDryParams, STATUS_BAD_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_DryBitmap(b, static_cast<int32_t>(v[0].value), static_cast<uint32_t>(v[1].value));
+     },
+     CountOf(kDryVariants), kDryVariants, &kDryUnchanged, PX_UNCHANGED_ANSWER},
 };
 
 }  // namespace

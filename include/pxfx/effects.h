@@ -112,6 +112,9 @@ typedef struct PlasmaParams {
 } PlasmaParams;
 PXFX_API int32_t PXFX_CALL Px_PlasmaFilterBitmap(BitmapRecord* bitmap, const PlasmaParams* params,
                                                  uint32_t flags);
+/* Dry brush: each pixel takes the per-channel maximum or minimum of its dimension x dimension
+   neighbourhood, whichever is nearer in luminance; flags must be 0. */
+PXFX_API int32_t PXFX_CALL Px_DryBitmap(BitmapRecord* bitmap, int32_t dimension, uint32_t flags);
 
 /* Artistic filters. */
 PXFX_API int32_t PXFX_CALL Px_ImpressionistBitmap(BitmapRecord* bitmap, uint32_t horizontalSize,

@@ -670,6 +670,118 @@ int32_t FillWindowHistogram(uint8_t* const* view, int64_t first, uint64_t* table
   return STATUS_OK;
 }
 
+uint32_t WindowHighest8(const uint64_t* table) { return NextHighest8(table, 255); }
+
+uint32_t WindowLowest8(const uint64_t* table) {
+  for (uint32_t v = 0; v < 256; ++v)
+    if (table[v]) return v;
+  return 0;
+}
+
+uint32_t NextHighest8(const uint64_t* table, uint32_t previousHighest) {
+  for (uint32_t v = previousHighest + 1; v-- > 0;)
+    if (table[v]) return v;
+  return 0;
+}
+
+uint32_t NextLowest8(const uint64_t* table, uint32_t previousLowest, uint32_t smallestAdded,
+                     bool removed) {
+  if (smallestAdded < previousLowest) return smallestAdded;
+  if (!removed) return previousLowest;
+  // The old lowest may have left: a value at most the smallest one added is still counted.
+  for (uint32_t v = previousLowest; v < 256; ++v)
+    if (table[v]) return v;
+  return 0;
+}
+
+int32_t FillWindowHistogram16(uint8_t* const* view, int64_t first, uint64_t* const* tables,
+                              int64_t h, int64_t afterCount, int32_t n, int32_t width,
+                              int32_t channel, int32_t channels, const uint64_t* rowWeights) {
+  // Only the buckets in use are cleared: a square of few samples does not pay for 65536 counts.
+  for (int32_t b = 0; b < 256; ++b)
+    if (tables[b][256]) std::memset(tables[b], 0, kLevelTableEntries * sizeof(uint64_t));
+  if (width <= 0 || channels <= 0) return STATUS_OK;
+  const int64_t col = (first - channel) / channels;
+  for (int32_t i = 0; i < n; ++i) {
+    const auto* row = reinterpret_cast<const uint16_t*>(view[i]);
+    const uint64_t w = rowWeights ? rowWeights[i] : 1;
+    ForEachHeldColumn(col - h, col + afterCount - 1, width, [&](int64_t c, uint64_t count) {
+      AddWindowSample16(tables, row[c * channels + channel], count * w);
+    });
+  }
+  return STATUS_OK;
+}
+
+namespace {
+
+// The largest counted value at most (bucket, low), or 0.
+void HighestFrom(uint64_t* const* tables, uint32_t bucket, uint32_t low, uint32_t* outBucket,
+                 uint32_t* outLow) {
+  for (uint32_t b = bucket + 1; b-- > 0;) {
+    if (tables[b][256]) {
+      for (uint32_t v = (b == bucket ? low : 255) + 1; v-- > 0;) {
+        if (tables[b][v]) {
+          *outBucket = b;
+          *outLow = v;
+          return;
+        }
+      }
+    }
+  }
+  *outBucket = *outLow = 0;
+}
+
+// The smallest counted value at least (bucket, low), or 0.
+void LowestFrom(uint64_t* const* tables, uint32_t bucket, uint32_t low, uint32_t* outBucket,
+                uint32_t* outLow) {
+  for (uint32_t b = bucket; b < 256; ++b) {
+    if (tables[b][256]) {
+      for (uint32_t v = b == bucket ? low : 0; v < 256; ++v) {
+        if (tables[b][v]) {
+          *outBucket = b;
+          *outLow = v;
+          return;
+        }
+      }
+    }
+  }
+  *outBucket = *outLow = 0;
+}
+
+}  // namespace
+
+void WindowHighest16(uint64_t* const* tables, uint32_t* bucket, uint32_t* low) {
+  HighestFrom(tables, 255, 255, bucket, low);
+}
+
+void WindowLowest16(uint64_t* const* tables, uint32_t* bucket, uint32_t* low) {
+  LowestFrom(tables, 0, 0, bucket, low);
+}
+
+void NextHighest16(uint64_t* const* tables, uint32_t previousBucket, uint32_t previousLow,
+                   bool removed, uint32_t* bucket, uint32_t* low) {
+  if (!removed) {
+    *bucket = previousBucket;
+    *low = previousLow;
+    return;
+  }
+  HighestFrom(tables, previousBucket, previousLow, bucket, low);
+}
+
+void NextLowest16(uint64_t* const* tables, uint32_t previousBucket, uint32_t previousLow,
+                  uint32_t smallestAdded, bool removed, uint32_t* bucket, uint32_t* low) {
+  const uint32_t previous = previousBucket << 8 | previousLow;
+  if (smallestAdded < previous) {
+    *bucket = smallestAdded >> 8;
+    *low = smallestAdded & 255;
+  } else if (!removed) {
+    *bucket = previousBucket;
+    *low = previousLow;
+  } else {
+    LowestFrom(tables, previousBucket, previousLow, bucket, low);
+  }
+}
+
 int64_t BlurKernelRadius(double s) {
   if (!(s > 0.0) || !(s <= 1e6)) return -1;
   const int64_t r = static_cast<int64_t>(3.0 * s);

@@ -113,6 +113,45 @@ int32_t FillWindowHistogram(uint8_t* const* view, int64_t first, uint64_t* table
                             int32_t channel, int32_t channels,
                             const uint64_t* rowWeights = nullptr);
 
+// ---- window extremes of the dry brush ---------------------------------------------------------
+
+// On an 8-bit count table (256 counts, as FillWindowHistogram leaves it): the largest and the
+// smallest value whose count is not 0 (0 for a table without any count).
+uint32_t WindowHighest8(const uint64_t* table);
+uint32_t WindowLowest8(const uint64_t* table);
+// After the window slid: the largest value not above `previousHighest` that is still counted
+// (called when a sample equal to it left and no larger one came in).
+uint32_t NextHighest8(const uint64_t* table, uint32_t previousHighest);
+// The smallest counted value, from the previous one, the smallest value that came in and whether
+// a sample equal to the previous one left.
+uint32_t NextLowest8(const uint64_t* table, uint32_t previousLowest, uint32_t smallestAdded,
+                     bool removed);
+
+// 16-bit counts in two levels: 256 tables, one per high byte (bucket), each of
+// kLevelTableEntries counts: 256 by low byte, then the bucket's total. The tables must start
+// cleared; FillWindowHistogram16 clears the buckets it finds in use before counting afresh.
+constexpr int32_t kLevelTableEntries = 257;
+inline void AddWindowSample16(uint64_t* const* tables, uint32_t v, uint64_t times) {
+  tables[v >> 8][v & 255] += times;
+  tables[v >> 8][256] += times;
+}
+inline void RemoveWindowSample16(uint64_t* const* tables, uint32_t v, uint64_t times) {
+  tables[v >> 8][v & 255] -= times;
+  tables[v >> 8][256] -= times;
+}
+// As FillWindowHistogram, over 16-bit working rows.
+int32_t FillWindowHistogram16(uint8_t* const* view, int64_t first, uint64_t* const* tables,
+                              int64_t h, int64_t afterCount, int32_t n, int32_t width,
+                              int32_t channel, int32_t channels,
+                              const uint64_t* rowWeights = nullptr);
+// The extremes as bucket (high byte) and low byte; the Next forms as their 8-bit counterparts.
+void WindowHighest16(uint64_t* const* tables, uint32_t* bucket, uint32_t* low);
+void WindowLowest16(uint64_t* const* tables, uint32_t* bucket, uint32_t* low);
+void NextHighest16(uint64_t* const* tables, uint32_t previousBucket, uint32_t previousLow,
+                   bool removed, uint32_t* bucket, uint32_t* low);
+void NextLowest16(uint64_t* const* tables, uint32_t previousBucket, uint32_t previousLow,
+                  uint32_t smallestAdded, bool removed, uint32_t* bucket, uint32_t* low);
+
 // Calls visit(column, count) for the columns lo .. hi held to 0 .. width - 1 (width >= 1): the
 // columns beyond an edge come as one visit of the edge column with their count.
 template <class Visit>
