@@ -101,6 +101,7 @@ int32_t CircularWorker(BitmapRecord* bitmap, const BendArgs& args, POINT center)
   job.user = &state;
   job.prepare = CircularPrepare;
   job.row = CircularRow;
+  job.parallelRows = true;
   job.testBitmap = true;
   job.trackedOutputRow = true;
   return RunRowWindow(bitmap, job);

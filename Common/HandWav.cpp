@@ -122,6 +122,7 @@ extern "C" PXFX_API int32_t PXFX_CALL Px_FreeHandWaveBitmap(BitmapRecord* bitmap
   job.windowRows = W;
   job.prepare = HandWavePrepare;
   job.row = HandWaveRow;
+  job.parallelRows = true;
   job.fillColor = fillColor;
   return RunWaveWindow(bitmap, job);
 }

@@ -69,6 +69,7 @@ int32_t PunchWorker(BitmapRecord* bitmap, int32_t amount, int32_t fillMode, cons
   job.user = &state;
   job.prepare = PunchPrepare;
   job.row = PunchRow;
+  job.parallelRows = true;
   job.testBitmap = true;
   job.trackedOutputRow = true;
   return RunRowWindow(bitmap, job);

@@ -96,6 +96,7 @@ extern "C" PXFX_API int32_t PXFX_CALL Px_RadWaveBitmap(BitmapRecord* bitmap, uin
   job.user = &state;
   job.windowRows = window.windowRows;
   job.row = RadWaveRow;
+  job.parallelRows = true;
   job.fillColor = fillColor;
   return RunWaveWindow(bitmap, job);
 }

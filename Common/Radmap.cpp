@@ -115,6 +115,7 @@ int32_t RadBendWorker(BitmapRecord* bitmap, uint32_t magnitude, const int32_t* b
   job.user = &state;
   job.prepare = RadBendPrepare;
   job.row = RadBendRow;
+  job.parallelRows = true;
   job.testBitmap = false;
   job.trackedOutputRow = false;
   return RunRowWindow(bitmap, job);

@@ -103,6 +103,7 @@ int32_t RippleWorker(BitmapRecord* bitmap, int32_t amplitude, int32_t waveCount,
   job.user = &state;
   job.prepare = RipplePrepare;
   job.row = RippleRow;
+  job.parallelRows = true;
   job.testBitmap = false;
   job.trackedOutputRow = false;
   return RunRowWindow(bitmap, job);

@@ -11,9 +11,11 @@
 // small, and the whole rectangle otherwise.
 #include "Common/Sphere.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace pxfx {
@@ -140,8 +142,33 @@ int32_t RunRowWindow(BitmapRecord* bitmap, const RowWindowJob& job) {
   // Four bytes of slack per channel, whatever the depth: the samplers clamp to the last column,
   // so no row routine reads past RowBytes.
   const size_t bytes = static_cast<size_t>(f.rowBytes) + 4u * static_cast<size_t>(f.channels);
+  const int64_t lowest = job.clampToTop ? top : 0;
+  const int64_t highest = f.height - 1;
+
+  // In parallel (framework/parallel.h) the full mode and a sliding window too tall for bands
+  // share one copy of the rows they read, each thread with its own output row (and view); a
+  // shorter sliding window runs in bands, each with its own ring, view, output row and the apron
+  // of rows below its last one that the next band writes. Slot 0 uses the buffers a sequential
+  // run allocates, so one thread allocates exactly as before.
+  const int32_t threads = job.parallelRows ? RowBands(rows) : 1;
+  int32_t bands = 1;
+  bool shared = full;  // sliding views over one copy of the rows
+  int64_t copyFirst = top, copyRows = rows;
+  if (threads > 1 && !full) {
+    copyFirst = std::max<int64_t>(lowest, top - half);
+    copyRows = std::min<int64_t>(highest, static_cast<int64_t>(bottom) - 1 + half) - copyFirst + 1;
+    const int64_t perBand = ringRows + half;
+    // More bands than threads balance rows of uneven cost, while they take less than the copy.
+    bands = static_cast<int32_t>(std::min<int64_t>({rows, 4 * static_cast<int64_t>(threads), kMaxBands}));
+    while (bands > threads && bands * perBand > copyRows) bands = std::max(threads, bands / 2);
+    shared = bands * perBand > copyRows;
+    if (shared) bands = 1;
+  }
+  const int32_t slots = shared ? threads : bands;
+  const int32_t heldRows = shared && !full ? static_cast<int32_t>(copyRows) : ringSize;
+
   TrackedRows ring(file);
-  if (!ring.Alloc(static_cast<size_t>(ringSize), bytes, __LINE__)) return STATUS_NO_MEMORY;
+  if (!ring.Alloc(static_cast<size_t>(heldRows), bytes, __LINE__)) return STATUS_NO_MEMORY;
   Tracked<uint8_t*> view(file);
   if (!view.Alloc(static_cast<size_t>(ringSize), __LINE__)) return STATUS_NO_MEMORY;
   FillBytes(view, 0, static_cast<size_t>(ringSize) * sizeof(uint8_t*));
@@ -153,65 +180,136 @@ int32_t RunRowWindow(BitmapRecord* bitmap, const RowWindowJob& job) {
     if (!out.Adopt(AllocRowBuffer(access), __LINE__)) return STATUS_NO_MEMORY;
     FillBytes(out, 0, static_cast<size_t>(f.rowBytes));
   }
+  const int32_t extra = slots - 1;
+  const size_t outBytes = static_cast<size_t>(f.rowBytes) +
+                          4u * static_cast<size_t>(f.channels) * static_cast<size_t>(f.bits / 8);
+  TrackedRows extraOut(file), extraRing(file), aprons(file);
+  Tracked<uint8_t*> extraView(file);
+  if (extra > 0) {
+    if (!extraOut.Alloc(static_cast<size_t>(extra), outBytes, __LINE__)) return STATUS_NO_MEMORY;
+    if (!full) {
+      const size_t views = static_cast<size_t>(extra) * static_cast<size_t>(ringSize);
+      if (!extraView.Alloc(views, __LINE__)) return STATUS_NO_MEMORY;
+      FillBytes(extraView, 0, views * sizeof(uint8_t*));
+      if (!shared) {
+        if (!extraRing.Alloc(views, bytes, __LINE__)) return STATUS_NO_MEMORY;
+        if (half > 0 &&
+            !aprons.Alloc(static_cast<size_t>(bands) * static_cast<size_t>(half), bytes, __LINE__))
+          return STATUS_NO_MEMORY;
+      }
+    }
+  }
 
   status = BitmapHasRegion(bitmap) ? BeginRegionPass(access) : BeginPass(access);
   if (status != STATUS_OK) return status;
 
-  RowWindowRow row{};
   // The samplers see the window's W rows; an even W leaves the ring's newest row unseen.
-  row.viewRows = full ? ringSize : static_cast<int32_t>(window);
-  row.out = out;
-  row.full = full;
+  const int32_t viewRows = full ? ringSize : static_cast<int32_t>(window);
+  auto outOf = [&](int32_t slot) {
+    return slot == 0 ? out.get() : extraOut[static_cast<size_t>(slot - 1)];
+  };
+  auto viewOf = [&](int32_t slot) {
+    return slot == 0
+               ? view.get()
+               : extraView.get() + static_cast<size_t>(slot - 1) * static_cast<size_t>(ringSize);
+  };
+  // Window position p is read as bitmap row max(lowest, min(highest, p)).
+  auto source = [&](int64_t position) {
+    return static_cast<int32_t>(position < lowest ? lowest
+                                                  : (position > highest ? highest : position));
+  };
 
-  if (full) {
-    for (int32_t i = 0; i < rows; ++i) {
-      status = ReadRow(access, ring[i], top + i, 0, 0);
+  if (shared) {
+    for (int32_t i = 0; i < heldRows; ++i) {
+      status =
+          ReadRow(access, ring[static_cast<size_t>(i)], static_cast<int32_t>(copyFirst + i), 0, 0);
       if (status != STATUS_OK) return status;
     }
-    row.view = ring.get();
-    for (int32_t y = top; y < bottom; ++y) {
-      status = ReadRow(access, out, y, 0, 0);
-      if (status != STATUS_OK) return status;
-      row.rowIndex = y - top;
+    return ForEachRow(access, top, bottom, slots, [&](int32_t slot, int32_t y) {
+      RowWindowRow row{};
+      row.viewRows = viewRows;
+      row.full = full;
+      row.out = outOf(slot);
+      const int32_t s = ReadRow(access, row.out, y, 0, 0);
+      if (s != STATUS_OK) return s;
+      if (full) {
+        row.view = ring.get();
+        row.rowIndex = y - top;
+      } else {
+        // The window the ring would hold, oldest row first, straight from the copy.
+        uint8_t** v = viewOf(slot);
+        for (int32_t i = 0; i < ringSize; ++i)
+          v[i] = ring[static_cast<size_t>(source(static_cast<int64_t>(y) - half + i) - copyFirst)];
+        row.view = v;
+        row.rowIndex = static_cast<int32_t>(half);
+      }
       row.y = y;
       job.row(job.user, f, row);
-      status = WriteRow(access, out, y, 0, 0);
-      if (status != STATUS_OK) return status;
+      return StoreRow(access, row.out, y);
+    });
+  }
+
+  // Sliding: the window about output row y holds positions y - half .. y + half. A band reads
+  // the positions before its first output row, and those past its last row, before any band
+  // writes; the rest are its own rows, each read before it is written back.
+  struct Slide {
+    uint8_t** ring;
+    uint8_t** view;
+    BandApron apron;
+    int32_t fill, oldest;
+  };
+  Slide slides[kMaxBands];
+  for (int32_t b = 0; b < bands; ++b) {
+    Slide& sl = slides[b];
+    sl.ring = b == 0 ? ring.get()
+                     : extraRing.get() + static_cast<size_t>(b - 1) * static_cast<size_t>(ringSize);
+    sl.view = viewOf(b);
+    sl.apron.rows = half > 0 && extra > 0
+                        ? aprons.get() + static_cast<size_t>(b) * static_cast<size_t>(half)
+                        : nullptr;
+    sl.fill = sl.oldest = 0;
+  }
+  auto prime = [&](int32_t band, int32_t first, int32_t last) {
+    Slide& sl = slides[band];
+    for (int64_t p = first - half; p < first + half; ++p) {
+      const int32_t s = ReadRow(access, sl.ring[sl.fill++], source(p), 0, 0);
+      if (s != STATUS_OK) return s;
+    }
+    if (sl.apron.rows) {
+      sl.apron.first = std::max<int64_t>(last, first + half);
+      sl.apron.count = static_cast<int32_t>(last + half - sl.apron.first);
+      for (int32_t i = 0; i < sl.apron.count; ++i) {
+        const int32_t s = ReadRow(access, sl.apron.rows[i], source(sl.apron.first + i), 0, 0);
+        if (s != STATUS_OK) return s;
+      }
     }
     return STATUS_OK;
-  }
-
-  // Sliding: row `next` is read half a window ahead of the row written, so every source row is
-  // read before its own row is written back.
-  const int64_t lowest = job.clampToTop ? top : 0;
-  const int64_t highest = f.height - 1;
-  row.view = view.get();
-  row.rowIndex = static_cast<int32_t>(half);
-  int64_t next = top - half;
-  int32_t y = top;
-  int32_t fill = 0;
-  int32_t oldest = 0;
-  while (y < bottom) {
-    int64_t source = next;
-    if (source < lowest) source = lowest;
-    if (source > highest) source = highest;
-    status = ReadRow(access, ring[fill], static_cast<int32_t>(source), 0, 0);
-    if (status != STATUS_OK) return status;
-    if (++fill == ringSize) fill = 0;
-    ++next;
-    if (next >= top + half + 1) {
-      status = ReadRow(access, out, y, 0, 0);
-      if (status != STATUS_OK) return status;
-      RotateRows(ringSize, oldest, ring.get(), view);
-      row.y = y;
-      job.row(job.user, f, row);
-      status = WriteRow(access, out, y, 0, 0);
-      if (status != STATUS_OK) return status;
-      ++y;
-      if (++oldest == ringSize) oldest = 0;
-    }
-  }
-  return STATUS_OK;
+  };
+  auto compute = [&](int32_t band, int32_t y) {
+    Slide& sl = slides[band];
+    const int64_t p = static_cast<int64_t>(y) + half;
+    int32_t s = STATUS_OK;
+    if (sl.apron.Holds(p))
+      CopyBytes(sl.ring[sl.fill], sl.apron.Row(p), bytes);
+    else
+      s = ReadRow(access, sl.ring[sl.fill], source(p), 0, 0);
+    if (s != STATUS_OK) return s;
+    if (++sl.fill == ringSize) sl.fill = 0;
+    RowWindowRow row{};
+    row.viewRows = viewRows;
+    row.full = false;
+    row.view = sl.view;
+    row.rowIndex = static_cast<int32_t>(half);
+    row.out = outOf(band);
+    s = ReadRow(access, row.out, y, 0, 0);
+    if (s != STATUS_OK) return s;
+    RotateRows(ringSize, sl.oldest, sl.ring, sl.view);
+    row.y = y;
+    job.row(job.user, f, row);
+    if (++sl.oldest == ringSize) sl.oldest = 0;
+    return StoreRow(access, row.out, y);
+  };
+  return ForEachBandRow(access, top, bottom, bands, prime, compute);
 }
 
 // ---- spherize worker ------------------------------------------------------------------------
@@ -226,6 +324,7 @@ int32_t SpherizeWorker(BitmapRecord* bitmap, const SpherizeArgs& args, WindowMod
   job.user = &state;
   job.prepare = SpherizePrepare;
   job.row = SpherizeRow;
+  job.parallelRows = true;
   job.testBitmap = true;
   job.trackedOutputRow = true;
   job.mode = mode;

@@ -195,6 +195,10 @@ struct RowWindowJob {
   // Rows above the rectangle are read as its top row (glass) rather than as bitmap row 0.
   bool clampToTop = false;
   WindowMode mode = WindowMode::Auto;
+  // Rows may be computed in parallel bands (framework/parallel.h): `row` reads the user state
+  // and the view only, so each row depends on nothing but the picture before the pass. Glass,
+  // whose row source runs on from row to row, leaves it false.
+  bool parallelRows = false;
 };
 
 int32_t RunRowWindow(BitmapRecord* bitmap, const RowWindowJob& job);

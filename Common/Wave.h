@@ -22,12 +22,12 @@ struct WaveFrame {
   int32_t bits;      // RowBitsPerChannel: 8 or 16
   int32_t channels;  // RowChannels: 1 or 3
   int32_t rowBytes;
-  int32_t width;   // of the whole bitmap
-  int32_t height;  // of the whole bitmap
-  RECT rect;       // the processed rectangle (region bounds, or the whole bitmap)
-  int64_t windowRows;  // W
-  int64_t half;        // W / 2: the window slot of the output row
-  bool whole;          // the whole bitmap is held (W reached the height)
+  int32_t width;                    // of the whole bitmap
+  int32_t height;                   // of the whole bitmap
+  RECT rect;                        // the processed rectangle (region bounds, or the whole bitmap)
+  int64_t windowRows;               // W
+  int64_t half;                     // W / 2: the window slot of the output row
+  bool whole;                       // the whole bitmap is held (W reached the height)
   BilinearWeights* const* weights;  // table[tx][ty]
   const void* fill;                 // the fill pixel: 3 samples of the working depth
 };
@@ -68,6 +68,9 @@ struct WaveJob {
   int32_t (*prepare)(void* user, const WaveFrame& frame) = nullptr;
   void (*row)(void* user, const WaveFrame& frame, const WaveRow& row) = nullptr;
   COLORREF fillColor = 0;
+  // Rows may be computed in parallel bands (framework/parallel.h): `row` only reads the user
+  // state, so each row depends on nothing but the picture before the pass.
+  bool parallelRows = false;
 };
 
 // Opens row access (flags 2), allocates the row pointers, the fill pixel, the window rows, the

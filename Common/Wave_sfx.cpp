@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "Common/Wave.h"
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace pxfx {
@@ -68,56 +69,164 @@ int32_t RunWaveWindow(BitmapRecord* bitmap, const WaveJob& job) {
   status = job.prepare ? job.prepare(job.user, f) : STATUS_OK;
   if (status != STATUS_OK) return status;
 
+  const RECT& rc = f.rect;
+  const int32_t rectRows = rc.bottom > rc.top ? rc.bottom - rc.top : 0;
+  const int32_t W = static_cast<int32_t>(f.windowRows);
+  const int32_t k = static_cast<int32_t>(f.half);
+
+  // In parallel (framework/parallel.h) the whole mode shares the bitmap's rows, and a sliding
+  // window either runs in bands (each with its own ring, view, output row and the apron of rows
+  // below its last one that the next band writes) or, when bands would take more rows than the
+  // picture, shares one copy of the rows with a view per thread. Slot 0 uses the buffers above.
+  const int32_t threads = job.parallelRows ? RowBands(rectRows) : 1;
+  int32_t bands = 1;
+  bool shared = f.whole;
+  int64_t copyFirst = 0, copyRows = 0;
+  if (threads > 1 && !f.whole) {
+    copyFirst = std::max<int64_t>(0, static_cast<int64_t>(rc.top) - k);
+    copyRows =
+        std::min<int64_t>(f.height - 1, static_cast<int64_t>(rc.bottom) - 1 + k) - copyFirst + 1;
+    const int64_t perBand = static_cast<int64_t>(W) + k;
+    bands = static_cast<int32_t>(
+        std::min<int64_t>({rectRows, 4 * static_cast<int64_t>(threads), kMaxBands}));
+    while (bands > threads && bands * perBand > copyRows) bands = std::max(threads, bands / 2);
+    shared = bands * perBand > copyRows;
+    if (shared) bands = 1;
+  }
+  const int32_t slots = threads > 1 ? (shared ? threads : bands) : 1;
+  const int32_t extra = slots - 1;
+  TrackedRows extraOut(file), extraRing(file), aprons(file), copy(file);
+  Tracked<uint8_t*> extraView(file);
+  if (extra > 0) {
+    if (!extraOut.Alloc(static_cast<size_t>(extra), rowBuffer, __LINE__)) return STATUS_NO_MEMORY;
+    if (!f.whole) {
+      const size_t views = static_cast<size_t>(extra) * static_cast<size_t>(W);
+      if (!extraView.Alloc(views, __LINE__)) return STATUS_NO_MEMORY;
+      FillBytes(extraView.get(), 0, views * sizeof(uint8_t*));
+      if (shared) {
+        if (!copy.Alloc(static_cast<size_t>(copyRows), rowBuffer, __LINE__))
+          return STATUS_NO_MEMORY;
+      } else {
+        if (!extraRing.Alloc(views, rowBuffer, __LINE__)) return STATUS_NO_MEMORY;
+        if (k > 0 &&
+            !aprons.Alloc(static_cast<size_t>(bands) * static_cast<size_t>(k), rowBuffer, __LINE__))
+          return STATUS_NO_MEMORY;
+      }
+    }
+  }
+
   status = BitmapHasRegion(bitmap) ? BeginRegionPass(access) : BeginPass(access);
   if (status != STATUS_OK) return status;
 
-  const RECT& rc = f.rect;
-  WaveRow row{};
-  row.out = out.get();
-  row.half = f.half;
-  row.windowRows = f.windowRows;
-  row.height = f.height;
-  row.whole = f.whole;
+  auto rowOf = [&](int32_t slot, uint8_t* const* rowsOrView) {
+    WaveRow row{};
+    row.out = slot == 0 ? out.get() : extraOut[static_cast<size_t>(slot - 1)];
+    row.half = f.half;
+    row.windowRows = f.windowRows;
+    row.height = f.height;
+    row.whole = f.whole;
+    row.rows = rowsOrView;
+    return row;
+  };
+  auto viewOf = [&](int32_t slot) {
+    return slot == 0 ? view.get()
+                     : extraView.get() + static_cast<size_t>(slot - 1) * static_cast<size_t>(W);
+  };
+  auto source = [&](int64_t position) {
+    return static_cast<int32_t>(std::clamp<int64_t>(position, 0, f.height - 1));
+  };
 
-  if (f.whole) {
-    for (int32_t y = 0; y < f.height; ++y) {
-      status = ReadRow(access, rows[y], y, 0, 0);
-      if (status != STATUS_OK) return status;
+  if (shared) {
+    if (f.whole) {
+      for (int32_t y = 0; y < f.height; ++y) {
+        status = ReadRow(access, rows[y], y, 0, 0);
+        if (status != STATUS_OK) return status;
+      }
+    } else {
+      for (int64_t i = 0; i < copyRows; ++i) {
+        status = ReadRow(access, copy[static_cast<size_t>(i)], static_cast<int32_t>(copyFirst + i),
+                         0, 0);
+        if (status != STATUS_OK) return status;
+      }
     }
-    row.rows = rows.get();
-    for (int32_t y = rc.top; y < rc.bottom; ++y) {
+    status = ForEachRow(access, rc.top, rc.bottom, slots, [&](int32_t slot, int32_t y) {
+      WaveRow row = rowOf(slot, rows.get());
+      if (!f.whole) {
+        // The view the ring would give: slot i holds the latest position read into it, so with an
+        // even W the first slot holds y + k (it took the place of y - k).
+        uint8_t** v = viewOf(slot);
+        for (int32_t i = 0; i < W; ++i) {
+          int64_t position = static_cast<int64_t>(y) - k + i;
+          if (position <= static_cast<int64_t>(y) + k - W) position += W;
+          v[i] = copy[static_cast<size_t>(source(position) - copyFirst)];
+        }
+        row.rows = v;
+      }
       row.y = y;
       job.row(job.user, f, row);
-      status = WriteRow(access, out.get(), y, 0, 0);
-      if (status != STATUS_OK) return status;
-    }
+      return StoreRow(access, row.out, y);
+    });
+    if (status != STATUS_OK) return status;
     NotifyBitmapChanged(bitmap);
     return STATUS_OK;
   }
 
   // The sliding window: each step reads one row into the oldest buffer and re-centres the view
-  // on the next output row without copying pixels.
-  const int32_t W = static_cast<int32_t>(f.windowRows);
-  const int32_t k = static_cast<int32_t>(f.half);
-  row.rows = view.get();
-  int64_t next = static_cast<int64_t>(rc.top) - k;
-  int32_t slot = 0, centre = k;
-  for (int32_t y = rc.top; y < rc.bottom;) {
-    const int64_t source = std::clamp<int64_t>(next, 0, f.height - 1);
-    status = ReadRow(access, rows[slot], static_cast<int32_t>(source), 0, 0);
-    if (status != STATUS_OK) return status;
-    if (next >= static_cast<int64_t>(rc.top) + k) {
-      CenterRowPointers(rows.get(), view.get(), W, centre);
-      row.y = y;
-      job.row(job.user, f, row);
-      status = WriteRow(access, out.get(), y, 0, 0);
-      if (status != STATUS_OK) return status;
-      ++y;
-      if (++centre == W) centre = 0;
-    }
-    if (++slot == W) slot = 0;
-    ++next;
+  // on the next output row without copying pixels. A band reads the positions before its first
+  // output row, and those past its last row, before any band writes.
+  struct Slide {
+    uint8_t** ring;
+    BandApron apron;
+    int32_t slot, centre;
+  };
+  Slide slides[kMaxBands];
+  for (int32_t b = 0; b < bands; ++b) {
+    Slide& sl = slides[b];
+    sl.ring =
+        b == 0 ? rows.get() : extraRing.get() + static_cast<size_t>(b - 1) * static_cast<size_t>(W);
+    sl.apron.rows = k > 0 && extra > 0
+                        ? aprons.get() + static_cast<size_t>(b) * static_cast<size_t>(k)
+                        : nullptr;
+    sl.slot = 0;
+    sl.centre = k;
   }
+  auto prime = [&](int32_t band, int32_t first, int32_t last) {
+    Slide& sl = slides[band];
+    for (int64_t p = static_cast<int64_t>(first) - k; p < static_cast<int64_t>(first) + k; ++p) {
+      const int32_t st = ReadRow(access, sl.ring[sl.slot], source(p), 0, 0);
+      if (st != STATUS_OK) return st;
+      if (++sl.slot == W) sl.slot = 0;
+    }
+    if (sl.apron.rows) {
+      sl.apron.first = std::max<int64_t>(last, static_cast<int64_t>(first) + k);
+      sl.apron.count = static_cast<int32_t>(static_cast<int64_t>(last) + k - sl.apron.first);
+      for (int32_t i = 0; i < sl.apron.count; ++i) {
+        const int32_t st = ReadRow(access, sl.apron.rows[i], source(sl.apron.first + i), 0, 0);
+        if (st != STATUS_OK) return st;
+      }
+    }
+    return STATUS_OK;
+  };
+  auto compute = [&](int32_t band, int32_t y) {
+    Slide& sl = slides[band];
+    const int64_t p = static_cast<int64_t>(y) + k;
+    int32_t st = STATUS_OK;
+    if (sl.apron.Holds(p))
+      CopyBytes(sl.ring[sl.slot], sl.apron.Row(p), rowBuffer);
+    else
+      st = ReadRow(access, sl.ring[sl.slot], source(p), 0, 0);
+    if (st != STATUS_OK) return st;
+    uint8_t** v = viewOf(band);
+    CenterRowPointers(sl.ring, v, W, sl.centre);
+    WaveRow row = rowOf(band, v);
+    row.y = y;
+    job.row(job.user, f, row);
+    if (++sl.centre == W) sl.centre = 0;
+    if (++sl.slot == W) sl.slot = 0;
+    return StoreRow(access, row.out, y);
+  };
+  status = ForEachBandRow(access, rc.top, rc.bottom, bands, prime, compute);
+  if (status != STATUS_OK) return status;
   NotifyBitmapChanged(bitmap);
   return STATUS_OK;
 }
@@ -233,7 +342,9 @@ int32_t WavePrepare(void* user, const WaveFrame& frame) {
     for (int64_t i = 0; i < L2; ++i)
       P2[i] = A2 * std::sin(2 * kWavePi * i * q / a.R2) >= 0 ? -A2 : A2;
   } else {
-    auto wave = [&](double arg) { return s->shape == kShapeCosine ? std::cos(arg) : std::sin(arg); };
+    auto wave = [&](double arg) {
+      return s->shape == kShapeCosine ? std::cos(arg) : std::sin(arg);
+    };
     for (int64_t i = 0; i < L1; ++i)
       P1[i] = flat1 ? 0.0 : A1 * wave(((i * q) * 2) * kWavePi / (a.R1 - 1));
     for (int64_t i = 0; i < L2; ++i)
@@ -330,6 +441,7 @@ extern "C" PXFX_API int32_t PXFX_CALL Px_WaveBitmap(BitmapRecord* bitmap, uint32
   job.windowRows = W;
   job.prepare = WavePrepare;
   job.row = WaveRowKernel;
+  job.parallelRows = true;
   job.fillColor = fillColor;
   return RunWaveWindow(bitmap, job);
 }

@@ -154,6 +154,7 @@ extern "C" PXFX_API int32_t PXFX_CALL Px_ZigZagBitmap(BitmapRecord* bitmap, uint
   job.windowRows = W;
   job.prepare = ZigZagPrepare;
   job.row = ZigZagRow;
+  job.parallelRows = true;
   job.fillColor = fillColor;
   return RunWaveWindow(bitmap, job);
 }

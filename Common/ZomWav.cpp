@@ -107,6 +107,7 @@ extern "C" PXFX_API int32_t PXFX_CALL Px_ZoomWaveBitmap(BitmapRecord* bitmap, ui
   job.windowRows = W;
   job.prepare = ZoomWavePrepare;
   job.row = ZoomWaveRow;
+  job.parallelRows = true;
   job.fillColor = fillColor;
   return RunWaveWindow(bitmap, job);
 }

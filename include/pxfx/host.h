@@ -56,6 +56,17 @@ PXFX_API void PXFX_CALL PxSetStatusCallback(PxStatusCallback callback, void* use
    thread's own callback while it is set, and for the process-wide one otherwise. */
 PXFX_API void PXFX_CALL PxSetThreadStatusCallback(PxStatusCallback callback, void* userData);
 
+/* Threads the effects may use for one call: 1 by default (every effect runs on the calling thread,
+   exactly as without threads), n > 1 for up to n, 0 for every core; negative values are refused
+   (STATUS_BAD_PARAMETER). Process-wide. The output is the same bytes at every count; progress is
+   reported on the calling thread, in the order a single thread would report it. A call made from
+   inside the host's own OpenMP parallel region always runs on the calling thread alone; a host that
+   calls effects from several threads of its own keeps 1 or shares the cores out (each calling
+   thread gets its own team). */
+PXFX_API int32_t PXFX_CALL PxSetThreadCount(int32_t threads);
+/* The count in effect: the value set, or the number of cores for 0. */
+PXFX_API int32_t PXFX_CALL PxGetThreadCount(void);
+
 /* Seeds the calling thread's generator (the one the effects draw from). */
 PXFX_API void PXFX_CALL PxSeedRandom(uint32_t seed);
 /* Effects that seed themselves from the calendar clock (aging) read this value instead while

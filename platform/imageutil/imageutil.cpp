@@ -462,7 +462,8 @@ int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t /*reserved1
 namespace {
 
 // Stores the buffer as row y; with `region` only the region's pixels change.
-int32_t StoreRow(RowAccess* context, const void* buffer, int32_t y, const PxRegion* region) {
+int32_t StoreRegionRow(const RowAccess* context, const void* buffer, int32_t y,
+                       const PxRegion* region) {
   StoredFormat f;
   const int32_t status = PrepareRow(context, buffer, y, &f);
   if (status != STATUS_OK) return status;
@@ -510,12 +511,16 @@ int32_t StoreRow(RowAccess* context, const void* buffer, int32_t y, const PxRegi
 
 int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t /*reserved1*/,
                  int32_t /*reserved2*/) {
-  const PxRegion* region =
-      context && context->active && context->masked ? context->bitmap->Region : nullptr;
-  const int32_t status = StoreRow(context, buffer, y, region);
+  const int32_t status = StoreRow(context, buffer, y);
   if (status != STATUS_OK) return status;
   if (!context->active) return STATUS_OK;
   return AdvancePassProgress(context, 1);
+}
+
+int32_t StoreRow(const RowAccess* context, const void* buffer, int32_t y) {
+  const PxRegion* region =
+      context && context->active && context->masked ? context->bitmap->Region : nullptr;
+  return StoreRegionRow(context, buffer, y, region);
 }
 
 int32_t BeginPass(RowAccess* context) { return BeginPassRange(context, 0, 100); }
@@ -911,7 +916,7 @@ int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width
         }
       }
     }
-    if ((status = StoreRow(to, targetRow, ty, region)) != STATUS_OK) return status;
+    if ((status = StoreRegionRow(to, targetRow, ty, region)) != STATUS_OK) return status;
   }
   return STATUS_OK;
 }

@@ -29,6 +29,10 @@ int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t reserved1,
 // one row: the result is the host callback's answer, 1 when there is none or no pass runs.
 int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t reserved1,
                  int32_t reserved2);
+// WriteRow without the pass's step: stores row y (only region pixels during a region pass) and
+// gives 1 or the row's error. It changes nothing in the context, so threads may store different
+// rows through one context at once while the calling thread advances the pass for them.
+int32_t StoreRow(const RowAccess* context, const void* buffer, int32_t y);
 
 // Every pass counts progress and, on a bitmap with a region, changes only the region's pixels:
 // whole passes count the bitmap's rows, region passes the rows of the region's bounds.
