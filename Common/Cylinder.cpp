@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace pxfx {
@@ -126,20 +127,24 @@ int32_t RunLinePass(BitmapRecord* bitmap, const LinePassJob& job) {
   Tracked<uint8_t> dst(job.file);
   if (!dst.Alloc(bytes, __LINE__)) return STATUS_NO_MEMORY;
   FillBytes(dst, 0, bytes);
+  // Rows in parallel (framework/parallel.h): a source and an output row per thread.
+  const int32_t slots = RowBands(static_cast<int64_t>(f.rect.bottom) - f.rect.top);
+  SlotRows srcs(job.file, src), dsts(job.file, dst);
+  if (!srcs.Alloc(slots, bytes, __LINE__) || !dsts.Alloc(slots, bytes, __LINE__))
+    return STATUS_NO_MEMORY;
 
   status = BitmapHasRegion(bitmap) ? BeginRegionPass(access) : BeginPass(access);
   if (status != STATUS_OK) return status;
-  for (int32_t y = f.rect.top; y < f.rect.bottom;) {
-    status = ReadRow(access, src, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    status = ReadRow(access, dst, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    job.row(job.user, f, y, src, dst);
-    status = WriteRow(access, dst, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    y += status;
-  }
-  return STATUS_OK;
+  return ForEachRow(access, f.rect.top, f.rect.bottom, slots, [&](int32_t slot, int32_t y) {
+    uint8_t* s = srcs[slot];
+    uint8_t* d = dsts[slot];
+    int32_t st = ReadRow(access, s, y, 0, 0);
+    if (st != STATUS_OK) return st;
+    st = ReadRow(access, d, y, 0, 0);
+    if (st != STATUS_OK) return st;
+    job.row(job.user, f, y, s, d);
+    return StoreRow(access, d, y);
+  });
 }
 
 }  // namespace pxfx

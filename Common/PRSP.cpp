@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "framework/framework.h"
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace pxfx {
@@ -240,17 +241,10 @@ int32_t PerspectiveWorker(BitmapRecord* bitmap, BitmapRecord* copy, const RECT& 
   RowFrame frame{rect.left, rw, channels, job.mode, job.fill};
   const size_t copyBytes =
       static_cast<size_t>(channels) * static_cast<size_t>(bitmap->Width) * sampleBytes;
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
-    status = ReadRow(access, row, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    status = ReadRow(copyAccess, copyRow, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    // The pixels outside the rectangle, and any the span leaves alone, keep their values.
-    CopyBytes(out, row, copyBytes);
-    const int32_t j = y - rect.top;
-    Span sp{};
-    bool resample = true;
-    if (pass == 0) {
+  // The first pass notes, column by column, where the quadrilateral's edges cross it; later rows
+  // overwrite earlier ones, so the notes are made in row order before the rows are resampled.
+  if (pass == 0) {
+    for (int32_t j = 0; j < rh; ++j) {
       const double xL = (static_cast<double>(P[0].x) - rect.left) + j * aL;
       const double xR = (static_cast<double>(P[1].x) - rect.left) + j * aR;
       if (j == 0) {
@@ -272,6 +266,30 @@ int32_t PerspectiveWorker(BitmapRecord* bitmap, BitmapRecord* copy, const RECT& 
           job.start[cR] = aR >= 0 ? j : 0;
         }
       }
+    }
+  }
+  // Rows in parallel (framework/parallel.h): the three rows per thread.
+  const int32_t slots = RowBands(rh);
+  SlotRows rows(kFile, row), copyRows(kFile, copyRow), outs(kFile, out);
+  if (!rows.Alloc(slots, bytes, __LINE__) || !copyRows.Alloc(slots, bytes, __LINE__) ||
+      !outs.Alloc(slots, bytes, __LINE__))
+    return STATUS_NO_MEMORY;
+  return ForEachRow(access, rect.top, rect.bottom, slots, [&](int32_t slot, int32_t y) {
+    uint8_t* const rowOf = rows[slot];
+    uint8_t* const copyOf = copyRows[slot];
+    uint8_t* const outOf = outs[slot];
+    int32_t st = ReadRow(access, rowOf, y, 0, 0);
+    if (st != STATUS_OK) return st;
+    st = ReadRow(copyAccess, copyOf, y, 0, 0);
+    if (st != STATUS_OK) return st;
+    // The pixels outside the rectangle, and any the span leaves alone, keep their values.
+    CopyBytes(outOf, rowOf, copyBytes);
+    const int32_t j = y - rect.top;
+    Span sp{};
+    bool resample = true;
+    if (pass == 0) {
+      const double xL = (static_cast<double>(P[0].x) - rect.left) + j * aL;
+      const double xR = (static_cast<double>(P[1].x) - rect.left) + j * aR;
       sp.s = xL;
       sp.len = xR - xL;
       sp.lo = rect.left;
@@ -301,16 +319,13 @@ int32_t PerspectiveWorker(BitmapRecord* bitmap, BitmapRecord* copy, const RECT& 
     }
     if (resample) {
       if (bits == 16)
-        ResampleRow(frame, sp, reinterpret_cast<const uint16_t*>(row.get()),
-                    reinterpret_cast<const uint16_t*>(copyRow.get()),
-                    reinterpret_cast<uint16_t*>(out.get()));
+        ResampleRow(frame, sp, reinterpret_cast<const uint16_t*>(rowOf),
+                    reinterpret_cast<const uint16_t*>(copyOf), reinterpret_cast<uint16_t*>(outOf));
       else
-        ResampleRow(frame, sp, row.get(), copyRow.get(), out.get());
+        ResampleRow(frame, sp, rowOf, copyOf, outOf);
     }
-    status = WriteRow(access, out, y, 0, 0);
-    if (status != STATUS_OK) return status;
-  }
-  return STATUS_OK;
+    return StoreRow(access, outOf, y);
+  });
 }
 
 // The unchanged copy: its pixels, when it got any, go before its record does.

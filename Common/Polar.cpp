@@ -11,6 +11,7 @@
 
 #include "Common/Sphere.h"
 #include "framework/framework.h"
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace pxfx {
@@ -114,6 +115,10 @@ int32_t PolarWorker(BitmapRecord* bitmap, PolarState& s) {
     return STATUS_NO_MEMORY;
   Tracked<uint8_t> out(kFile);
   if (!out.Adopt(AllocRowBuffer(access), __LINE__)) return STATUS_NO_MEMORY;
+  // Rows in parallel (framework/parallel.h): one output row per thread.
+  const int32_t slots = RowBands(s.n);
+  SlotRows outs(kFile, out);
+  if (!outs.Alloc(slots, RowBufferBytes(access), __LINE__)) return STATUS_NO_MEMORY;
 
   for (int32_t i = 0; i < s.n; ++i) {
     status = ReadRow(access, rows[i], rc.top + i, 0, 0);
@@ -121,18 +126,16 @@ int32_t PolarWorker(BitmapRecord* bitmap, PolarState& s) {
   }
   status = BitmapHasRegion(bitmap) ? BeginRegionPass(access) : BeginPass(access);
   if (status != STATUS_OK) return status;
-  for (int32_t y = rc.top; y < rc.bottom;) {
-    status = ReadRow(access, out, y, 0, 0);
-    if (status != STATUS_OK) return status;
+  return ForEachRow(access, rc.top, rc.bottom, slots, [&](int32_t slot, int32_t y) {
+    uint8_t* o = outs[slot];
+    const int32_t st = ReadRow(access, o, y, 0, 0);
+    if (st != STATUS_OK) return st;
     if (bits == 16)
-      PolarRowT(s, rows.get(), y, reinterpret_cast<uint16_t*>(out.get()));
+      PolarRowT(s, rows.get(), y, reinterpret_cast<uint16_t*>(o));
     else
-      PolarRowT(s, rows.get(), y, out.get());
-    status = WriteRow(access, out, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    y += status;
-  }
-  return STATUS_OK;
+      PolarRowT(s, rows.get(), y, o);
+    return StoreRow(access, o, y);
+  });
 }
 
 }  // namespace

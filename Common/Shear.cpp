@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "framework/framework.h"
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace pxfx {
@@ -99,6 +100,12 @@ int32_t ShearWorker(BitmapRecord* bitmap, const int32_t* amplitudes, int32_t cou
   Tracked<uint8_t> fill(kFile);
   if (!fill.Alloc(3u * static_cast<size_t>(bits / 8), __LINE__)) return STATUS_NO_MEMORY;
   ColorToWorkingPixel(fill, fillColor, bits, channels);
+  // Rows in parallel (framework/parallel.h): a source and an output row per thread.
+  const int32_t slots = RowBands(rh);
+  SlotRows sources(kFile, source), outs(kFile, out);
+  if (!sources.Alloc(slots, RowBufferBytes(access), __LINE__) ||
+      !outs.Alloc(slots, RowBufferBytes(access), __LINE__))
+    return STATUS_NO_MEMORY;
 
   status = BitmapHasRegion(bitmap) ? BeginRegionPass(access) : BeginPass(access);
   if (status != STATUS_OK) return status;
@@ -121,17 +128,19 @@ int32_t ShearWorker(BitmapRecord* bitmap, const int32_t* amplitudes, int32_t cou
   }
 
   ShearFrame frame{rect.left, rect.right, bitmap->Width, channels, edge, shift, taps, fill};
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
-    status = ReadRow(access, source, y, 0, 0);
-    if (status != STATUS_OK) return status;
+  status = ForEachRow(access, rect.top, rect.bottom, slots, [&](int32_t slot, int32_t y) {
+    uint8_t* s = sources[slot];
+    uint8_t* o = outs[slot];
+    const int32_t st = ReadRow(access, s, y, 0, 0);
+    if (st != STATUS_OK) return st;
     if (bits == 16)
-      ShearRowT(frame, y - rect.top, reinterpret_cast<const uint16_t*>(source.get()),
-                reinterpret_cast<uint16_t*>(out.get()));
+      ShearRowT(frame, y - rect.top, reinterpret_cast<const uint16_t*>(s),
+                reinterpret_cast<uint16_t*>(o));
     else
-      ShearRowT(frame, y - rect.top, source.get(), out.get());
-    status = WriteRow(access, out, y, 0, 0);
-    if (status != STATUS_OK) return status;
-  }
+      ShearRowT(frame, y - rect.top, s, o);
+    return StoreRow(access, o, y);
+  });
+  if (status != STATUS_OK) return status;
   NotifyBitmapChanged(bitmap);
   return STATUS_OK;
 }

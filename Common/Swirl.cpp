@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Common/Sphere.h"
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace {
@@ -92,6 +93,10 @@ int32_t SwirlWorker(BitmapRecord* bitmap, int32_t angle, int32_t cx, int32_t cy)
     return STATUS_NO_MEMORY;
   Tracked<uint8_t> out(kFile);
   if (!out.Alloc(static_cast<size_t>(rowBytes), __LINE__)) return STATUS_NO_MEMORY;
+  // Rows in parallel (framework/parallel.h): one output row per thread.
+  const int32_t slots = RowBands(n);
+  SlotRows outs(kFile, out);
+  if (!outs.Alloc(slots, static_cast<size_t>(rowBytes), __LINE__)) return STATUS_NO_MEMORY;
 
   for (int32_t i = 0; i < n; ++i) {
     status = ReadRow(access, rows[i], g.rect.top + i, 0, 0);
@@ -99,17 +104,16 @@ int32_t SwirlWorker(BitmapRecord* bitmap, int32_t angle, int32_t cx, int32_t cy)
   }
   status = BitmapHasRegion(bitmap) ? BeginRegionPass(access) : BeginPass(access);
   if (status != STATUS_OK) return status;
-  for (int32_t y = g.rect.top; y < g.rect.bottom; ++y) {
-    status = ReadRow(access, out, y, 0, 0);
-    if (status != STATUS_OK) return status;
+  return ForEachRow(access, g.rect.top, g.rect.bottom, slots, [&](int32_t slot, int32_t y) {
+    uint8_t* o = outs[slot];
+    const int32_t s = ReadRow(access, o, y, 0, 0);
+    if (s != STATUS_OK) return s;
     if (bits == 16)
-      SwirlRow<uint16_t>(g, rows.get(), reinterpret_cast<uint16_t*>(out.get()), y);
+      SwirlRow<uint16_t>(g, rows.get(), reinterpret_cast<uint16_t*>(o), y);
     else
-      SwirlRow<uint8_t>(g, rows.get(), out.get(), y);
-    status = WriteRow(access, out, y, 0, 0);
-    if (status != STATUS_OK) return status;
-  }
-  return STATUS_OK;
+      SwirlRow<uint8_t>(g, rows.get(), o, y);
+    return StoreRow(access, o, y);
+  });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "Common/Sphere.h"
 #include "framework/framework.h"
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace pxfx {
@@ -136,6 +137,10 @@ int32_t TunnelWorker(BitmapRecord* bitmap, const TunnelArgs& a) {
   Tracked<uint8_t> out(kFile);
   if (!out.Adopt(AllocRowBuffer(access), __LINE__)) return STATUS_NO_MEMORY;
   FillBytes(out, 0, static_cast<size_t>(rowBytes));
+  // Rows in parallel (framework/parallel.h): one output row per thread.
+  const int32_t slots = RowBands(static_cast<int64_t>(f.rect.bottom) - f.rect.top);
+  SlotRows outs(kFile, out);
+  if (!outs.Alloc(slots, RowBufferBytes(access), __LINE__)) return STATUS_NO_MEMORY;
 
   status = BitmapHasRegion(bitmap) ? BeginRegionPass(access) : BeginPass(access);
   if (status != STATUS_OK) return status;
@@ -143,18 +148,16 @@ int32_t TunnelWorker(BitmapRecord* bitmap, const TunnelArgs& a) {
     status = ReadRow(access, texture[i], f.rect.top + i, 0, 0);
     if (status != STATUS_OK) return status;
   }
-  for (int32_t y = f.rect.top; y < f.rect.bottom;) {
-    status = ReadRow(access, out, y, 0, 0);
-    if (status != STATUS_OK) return status;
+  return ForEachRow(access, f.rect.top, f.rect.bottom, slots, [&](int32_t slot, int32_t y) {
+    uint8_t* o = outs[slot];
+    const int32_t st = ReadRow(access, o, y, 0, 0);
+    if (st != STATUS_OK) return st;
     if (bits == 16)
-      TunnelRowT(a, f, texture.get(), y, reinterpret_cast<uint16_t*>(out.get()));
+      TunnelRowT(a, f, texture.get(), y, reinterpret_cast<uint16_t*>(o));
     else
-      TunnelRowT(a, f, texture.get(), y, out.get());
-    status = WriteRow(access, out, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    y += status;
-  }
-  return STATUS_OK;
+      TunnelRowT(a, f, texture.get(), y, o);
+    return StoreRow(access, o, y);
+  });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Common/Radmap.h"
 #include "Common/Sphere.h"
 #include "framework/framework.h"
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace pxfx {
@@ -69,22 +70,28 @@ int32_t PlaneBendPass(BitmapRecord* bitmap, const PlaneBendArgs& a, int32_t firs
   if (!table.Alloc(static_cast<size_t>(L), __LINE__)) return STATUS_NO_MEMORY;
   if (L > 0) BuildBendTable(table, L, a.bendValues, a.count, a.magnitude);
 
+  // Rows in parallel (framework/parallel.h): a source and an output row per thread.
+  const int32_t slots = RowBands(static_cast<int64_t>(rc.bottom) - rc.top);
+  SlotRows srcs(kFile, src), dsts(kFile, dst);
+  if (!srcs.Alloc(slots, RowBufferBytes(access), __LINE__) ||
+      !dsts.Alloc(slots, RowBufferBytes(access), __LINE__))
+    return STATUS_NO_MEMORY;
+
   status = BitmapHasRegion(bitmap) ? BeginRegionPassRange(access, firstPercent, lastPercent)
                                    : BeginPassRange(access, firstPercent, lastPercent);
   if (status != STATUS_OK) return status;
-  for (int32_t y = rc.top; y < rc.bottom;) {
-    status = ReadRow(access, src, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    CopyBytes(dst, src, static_cast<size_t>(rowBytes));
+  return ForEachRow(access, rc.top, rc.bottom, slots, [&](int32_t slot, int32_t y) {
+    uint8_t* s = srcs[slot];
+    uint8_t* d = dsts[slot];
+    const int32_t st = ReadRow(access, s, y, 0, 0);
+    if (st != STATUS_OK) return st;
+    CopyBytes(d, s, static_cast<size_t>(rowBytes));
     if (bits == 16)
-      PlaneBendRowT(a, rc, channels, table, src, reinterpret_cast<uint16_t*>(dst.get()));
+      PlaneBendRowT(a, rc, channels, table, s, reinterpret_cast<uint16_t*>(d));
     else
-      PlaneBendRowT(a, rc, channels, table, src, dst.get());
-    status = WriteRow(access, dst, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    y += status;
-  }
-  return STATUS_OK;
+      PlaneBendRowT(a, rc, channels, table, s, d);
+    return StoreRow(access, d, y);
+  });
 }
 
 }  // namespace

@@ -89,7 +89,12 @@ int32_t RunBands(RowAccess* ctx, int32_t top, int32_t bottom, int32_t slots, Ban
                  void* user, BandPrimeFn prime, BandRowFn row) {
   if (!row) return STATUS_BAD_PARAMETER;
   slots = std::clamp(slots, 1, kMaxBands);
-  const int32_t threads = std::min(WorkerThreads(), slots);
+  // More threads than cores only take turns; the slots (and so the bands) stay as asked, and a
+  // smaller team shares them out.
+  int32_t threads = std::min(WorkerThreads(), slots);
+#ifdef _OPENMP
+  threads = std::min(threads, omp_get_num_procs());
+#endif
   if (threads <= 1 || bottom <= top)
     return Sequential(ctx, top, bottom, slots, mode, user, prime, row);
 #ifdef _OPENMP
@@ -173,7 +178,7 @@ int32_t RunBands(RowAccess* ctx, int32_t top, int32_t bottom, int32_t slots, Ban
     if (tid == 0) {
       while (idle.load(std::memory_order_acquire) < team - 1) {
         report();
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        std::this_thread::yield();
       }
       report();
     } else {

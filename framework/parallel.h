@@ -17,8 +17,8 @@
 // takes a few lines:
 //
 //   const int32_t slots = RowBands(bottom - top);    // one per thread
-//   TrackedRows outs(kFile);                         // one output row per slot
-//   if (!outs.Alloc(slots, bytes, __LINE__)) return STATUS_NO_MEMORY;
+//   SlotRows outs(kFile, out);                       // out: the sequential loop's row buffer
+//   if (!outs.Alloc(slots, RowBufferBytes(ctx), __LINE__)) return STATUS_NO_MEMORY;
 //   ... BeginPass ...
 //   return ForEachRow(ctx, top, bottom, slots, [&](int32_t slot, int32_t y) {
 //     uint8_t* out = outs[slot];
@@ -41,6 +41,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "framework/framework.h"
 #include "imageutil/imageutil.h"
 
 namespace pxfx {
@@ -111,6 +112,23 @@ int32_t ForEachBandRow(RowAccess* ctx, int32_t top, int32_t bottom, int32_t band
   };
   return RunBands(ctx, top, bottom, bands, BandMode::Bands, &pair, callPrime, callRow);
 }
+
+// A row buffer for each slot: slot 0 is the buffer the sequential loop has always used, slots 1
+// and up are tracked rows of their own, cleared, allocated only when there are several slots.
+class SlotRows {
+ public:
+  SlotRows(const char* file, uint8_t* first) : first_(first), extra_(file) {}
+  bool Alloc(int32_t slots, size_t bytes, int line) {
+    return slots <= 1 || extra_.Alloc(static_cast<size_t>(slots - 1), bytes, line);
+  }
+  uint8_t* operator[](int32_t slot) const {
+    return slot == 0 ? first_ : extra_[static_cast<size_t>(slot - 1)];
+  }
+
+ private:
+  uint8_t* first_;
+  TrackedRows extra_;
+};
 
 // The rows of a sliding window that lie beyond its band's last row: another band writes them, so
 // the band reads them in its prime step and takes them from here when its window reaches them.

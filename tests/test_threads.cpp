@@ -206,8 +206,13 @@ TEST(ThreadsWindows, EveryWindowSizeGivesTheSequentialBytes) {
     ASSERT_NE(e, nullptr) << c.effect;
     for (const Format& f : {AllFormats()[0], AllFormats()[6]}) {
       std::string what = std::string(c.effect) + " " + f.name;
-      for (const Override& o : c.overrides)
-        what += " " + std::string(o.name) + "=" + std::to_string(o.value);
+      for (const Override& o : c.overrides) {
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string.
+        what += " ";
+        what += o.name;
+        what += "=";
+        what += std::to_string(o.value);
+      }
       ThreadCount threads(1);
       const Outcome one = RunOnce(*e, f, 53, 97, Shape::Region, c.overrides);
       ASSERT_EQ(one.status, STATUS_OK) << what;

@@ -427,12 +427,16 @@ int32_t RowBytes(const RowAccess* context) {
                                                      : static_cast<int32_t>(bytes);
 }
 
+size_t RowBufferBytes(const RowAccess* context) {
+  if (!context) return 0;
+  // Four pixels of slack: kernels that touch one column past the row end stay inside the block.
+  return static_cast<size_t>(RowBytes(context)) +
+         4u * static_cast<size_t>(context->channels) * static_cast<size_t>(context->bits / 8);
+}
+
 void* AllocRowBuffer(RowAccess* context) {
   if (!context) return nullptr;
-  // Four pixels of slack: kernels that touch one column past the row end stay inside the block.
-  const size_t bytes =
-      static_cast<size_t>(RowBytes(context)) +
-      4u * static_cast<size_t>(context->channels) * static_cast<size_t>(context->bits / 8);
+  const size_t bytes = RowBufferBytes(context);
   void* buffer = AllocTracked(1, bytes, __LINE__, kFile);
   if (buffer) FillBytes(buffer, 0, bytes);
   return buffer;

@@ -8,6 +8,7 @@
 // (gray = (2R + 5G + B + 4) >> 3; a gray write sets every channel); +128 changes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pxfx/types.h"
@@ -20,11 +21,12 @@ int32_t RowBitsPerChannel(const RowAccess* context);
 int32_t RowBytes(const RowAccess* context);
 // One working row plus 4 pixels of slack, or null; release with FreeTracked.
 void* AllocRowBuffer(RowAccess* context);
+// The bytes AllocRowBuffer gives: RowBytes and the 4 pixels of slack.
+size_t RowBufferBytes(const RowAccess* context);
 
 // Row y of the current view into `buffer` in working format; 1, or STATUS_OUT_OF_RANGE for a row
 // outside the bitmap.
-int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t reserved1,
-                int32_t reserved2);
+int32_t ReadRow(RowAccess* context, void* buffer, int32_t y, int32_t reserved1, int32_t reserved2);
 // Stores the buffer as row y (only region pixels during a region pass) and advances the pass by
 // one row: the result is the host callback's answer, 1 when there is none or no pass runs.
 int32_t WriteRow(RowAccess* context, const void* buffer, int32_t y, int32_t reserved1,
