@@ -6,6 +6,14 @@ namespace {
 
 constexpr const char* kFamily = "Artistic filters";
 
+const PxParamInfo kPencilParams[] = {
+    Uint("amount", "percent", "share of the pencil change applied; 0 leaves the picture", 0, 100, 0,
+         100, 100),
+    Uint("filterLevel", "level", "breadth of the strokes and length of the hatching", 0, 100, 0,
+         100, 30),
+    ReservedFlags("flags"),
+};
+
 const PxParamInfo kImpressionistParams[] = {
     Uint("horizontalSize", "pixels", "extent of the scatter along the rows; 0 counts as 1", 0,
          kUint32Max, 1, 40, 8),
@@ -67,6 +75,9 @@ const PxParamInfo kBallsParams[] = {
           0x2124),
 };
 
+constexpr PxParamSetting kPencilNone[] = {Set("amount", 0)};
+const PxArgumentSet kPencilUnchanged = Variant("amount 0", kPencilNone);
+
 constexpr PxParamSetting kImpressionistNone[] = {Set("horizontalSize", 1), Set("verticalSize", 1)};
 const PxArgumentSet kImpressionistUnchanged = Variant("sizes 1 and 1", kImpressionistNone);
 
@@ -82,6 +93,15 @@ const PxArgumentSet kBallsVariants[] = {Variant("rings, flat discs, multiplied",
                                         Variant("elliptical rings, balls, mixed", kBallsEllipses)};
 
 const PxEffectInfo kArtisticEffects[] = {
+    {"colored-pencil", "Px_ColoredPencilBitmap", kFamily,
+     "Redraws the picture as coloured pencil strokes on white paper", CountOf(kPencilParams),
+     kPencilParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_ColoredPencilBitmap(b, static_cast<uint32_t>(v[0].value),
+                                     static_cast<uint32_t>(v[1].value),
+                                     static_cast<uint32_t>(v[2].value));
+     },
+     0, nullptr, &kPencilUnchanged, PX_UNCHANGED_OK},
     {"impressionist", "Px_ImpressionistBitmap", kFamily,
      "Breaks the picture into short random strokes along the rows and columns",
      CountOf(kImpressionistParams), kImpressionistParams, STATUS_BAD_BITMAP,

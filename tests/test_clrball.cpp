@@ -174,7 +174,9 @@ TEST(ColoredBalls, ChecksInOrder) {
     b.FillPattern();
     const auto before = b.Snapshot();
     EXPECT_EQ(c.call.Run(b.get()), c.expected);
-    if (c.expected != STATUS_OK) EXPECT_EQ(b.Snapshot(), before);
+    if (c.expected != STATUS_OK) {
+      EXPECT_EQ(b.Snapshot(), before);
+    }
   }
   EXPECT_EQ(Call().Run(nullptr), STATUS_NULL_BITMAP);
 }

@@ -117,6 +117,8 @@ PXFX_API int32_t PXFX_CALL Px_PlasmaFilterBitmap(BitmapRecord* bitmap, const Pla
 PXFX_API int32_t PXFX_CALL Px_DryBitmap(BitmapRecord* bitmap, int32_t dimension, uint32_t flags);
 
 /* Artistic filters. */
+PXFX_API int32_t PXFX_CALL Px_ColoredPencilBitmap(BitmapRecord* bitmap, uint32_t amount,
+                                                  uint32_t filterLevel, uint32_t flags);
 PXFX_API int32_t PXFX_CALL Px_ImpressionistBitmap(BitmapRecord* bitmap, uint32_t horizontalSize,
                                                   uint32_t verticalSize, uint32_t flags);
 PXFX_API int32_t PXFX_CALL Px_OceanBitmap(BitmapRecord* bitmap, uint32_t amplitude,

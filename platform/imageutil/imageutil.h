@@ -180,3 +180,18 @@ inline void ForEachHeldColumn(int64_t lo, int64_t hi, int32_t width, Visit visit
 uint32_t FillBlurKernel(uint16_t* weights, double s);
 // The radius FillBlurKernel uses for s: trunc(3s), or -1 for an s it refuses.
 int64_t BlurKernelRadius(double s);
+
+// ---- whole-bitmap filters ---------------------------------------------------------------------
+
+// The colored pencil's reference: every sample becomes the largest of its channel over the
+// square of radius 1 + level / 50 around it, one 8-bit level brighter (white stays white).
+// level 0..100; the bitmap is changed in place with no pass (nothing is reported, no region
+// masks it).
+int32_t ApplyPencilFilterA(BitmapRecord* bitmap, int32_t level);
+// The colored pencil's hatching: every sample becomes the rounded mean of the 2L + 1 samples of
+// its channel on the 45-degree diagonal through it, L = 2 + level / 8.
+int32_t ApplyPencilFilterB(BitmapRecord* bitmap, int32_t level);
+// Tests put their own transforms in place of the two pencil filters (null puts the library's
+// back), so that the pencil's arithmetic can be checked on copies of known content.
+using PencilFilter = int32_t (*)(BitmapRecord* bitmap, int32_t level);
+void OverridePencilFilters(PencilFilter a, PencilFilter b);

@@ -1,0 +1,167 @@
+// Whole-bitmap filters of the image-utility layer: the two transforms the colored pencil measures
+// its strokes with.
+//
+// The pencil compares each sample o with a reference a and a second value b: a sample darker than
+// its reference turns towards the paper white when the difference d = max(|a - o|, |b - o|) is
+// small and is drawn darker the larger d grows; a sample brighter than its reference is left as it
+// is. So the reference is the brightest sample around (a local maximum, one level up): every sample
+// is below its reference, flat paper comes out white and the dark side of every edge becomes a
+// stroke. The second value is the picture smeared along the 45-degree diagonal: where the picture
+// changes along that line |b - o| grows, which lays short parallel hatching beside edges and over
+// textures, the way a pencil shades.
+//
+// Both work on every channel of the working rows on its own, read the whole bitmap first, and
+// write every row back with no pass started (so the host hears nothing and no region masks them:
+// they are meant for scratch copies). Source positions beyond the picture repeat its edge.
+#include <cstdint>
+
+#include "imageutil/imageutil.h"
+#include "kernel/kernel.h"
+
+namespace {
+
+constexpr const char* kFile = "platform/imageutil/filters";
+
+// The working rows of a bitmap, all held at once, released on every path.
+class Plane {
+ public:
+  ~Plane() {
+    if (data_) FreeTracked(data_, line_, kFile);
+    if (ctx_) CloseRowAccess(ctx_);
+  }
+  int32_t Load(BitmapRecord* bitmap, int line) {
+    line_ = line;
+    int32_t status = OpenRowAccess(bitmap, &ctx_, 2);
+    if (status != STATUS_OK) return status;
+    width = bitmap->Width > 0 ? bitmap->Width : 0;
+    height = bitmap->Height > 0 ? bitmap->Height : 0;
+    channels = RowChannels(ctx_);
+    bits = RowBitsPerChannel(ctx_);
+    rowBytes = static_cast<size_t>(RowBytes(ctx_));
+    // Two planes: the picture and the filtered result.
+    data_ = static_cast<uint8_t*>(
+        AllocTracked(2 * static_cast<size_t>(height) + 1, rowBytes, line, kFile));
+    if (!data_) return STATUS_NO_MEMORY;
+    for (int32_t y = 0; y < height; ++y) {
+      status = ReadRow(ctx_, Row(0, y), y, 0, 0);
+      if (status != STATUS_OK) return status;
+    }
+    return STATUS_OK;
+  }
+  uint8_t* Row(int plane, int32_t y) const {
+    return data_ +
+           (static_cast<size_t>(plane) * static_cast<size_t>(height) + static_cast<size_t>(y)) *
+               rowBytes;
+  }
+  int32_t Store(int plane) {
+    for (int32_t y = 0; y < height; ++y) {
+      const int32_t status = WriteRow(ctx_, Row(plane, y), y, 0, 0);
+      if (status != STATUS_OK) return status;
+    }
+    return STATUS_OK;
+  }
+  int32_t width = 0, height = 0, channels = 1, bits = 8;
+  size_t rowBytes = 0;
+
+ private:
+  RowAccess* ctx_ = nullptr;
+  uint8_t* data_ = nullptr;
+  int line_ = 0;
+};
+
+inline int32_t Clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+
+// Local maximum over the (2r + 1)^2 square, raised by one 8-bit level (below white): rows into
+// plane 1, then columns back into plane 0. The step keeps every sample below white strictly
+// under its reference, so flat paper has a difference to whiten it by instead of keeping the
+// picture's own colour sample by sample.
+template <class S>
+void LocalMaximum(Plane& p, int32_t r) {
+  constexpr uint32_t top = sizeof(S) == 1 ? 255 : 65535;
+  constexpr uint32_t step = sizeof(S) == 1 ? 1 : 257;
+  const int32_t w = p.width, h = p.height, c = p.channels;
+  for (int32_t y = 0; y < h; ++y) {
+    const S* in = reinterpret_cast<const S*>(p.Row(0, y));
+    S* out = reinterpret_cast<S*>(p.Row(1, y));
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t k = 0; k < c; ++k) {
+        S m = 0;
+        for (int32_t i = -r; i <= r; ++i) {
+          const S v = in[static_cast<ptrdiff_t>(Clamp(x + i, w - 1)) * c + k];
+          m = v > m ? v : m;
+        }
+        out[static_cast<ptrdiff_t>(x) * c + k] = m;
+      }
+  }
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(c);
+  for (int32_t y = 0; y < h; ++y) {
+    S* out = reinterpret_cast<S*>(p.Row(0, y));
+    for (size_t j = 0; j < n; ++j) out[j] = 0;
+    for (int32_t i = -r; i <= r; ++i) {
+      const S* in = reinterpret_cast<const S*>(p.Row(1, Clamp(y + i, h - 1)));
+      for (size_t j = 0; j < n; ++j) out[j] = in[j] > out[j] ? in[j] : out[j];
+    }
+    for (size_t j = 0; j < n; ++j)
+      out[j] = static_cast<S>(out[j] + step > top ? top : out[j] + step);
+  }
+}
+
+// Mean of the 2L + 1 samples on the diagonal through each pixel (down and to the right), rounded.
+template <class S>
+void DiagonalMean(Plane& p, int32_t L) {
+  const int32_t w = p.width, h = p.height, c = p.channels;
+  const uint32_t n = 2 * static_cast<uint32_t>(L) + 1;
+  for (int32_t y = 0; y < h; ++y) {
+    S* out = reinterpret_cast<S*>(p.Row(1, y));
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t k = 0; k < c; ++k) {
+        uint64_t sum = 0;
+        for (int32_t i = -L; i <= L; ++i)
+          sum += reinterpret_cast<const S*>(
+              p.Row(0, Clamp(y + i, h - 1)))[static_cast<ptrdiff_t>(Clamp(x + i, w - 1)) * c + k];
+        out[static_cast<ptrdiff_t>(x) * c + k] = static_cast<S>((sum + n / 2) / n);
+      }
+  }
+}
+
+thread_local PencilFilter overrideA = nullptr;
+thread_local PencilFilter overrideB = nullptr;
+
+}  // namespace
+
+void OverridePencilFilters(PencilFilter a, PencilFilter b) {
+  overrideA = a;
+  overrideB = b;
+}
+
+int32_t ApplyPencilFilterA(BitmapRecord* bitmap, int32_t level) {
+  if (overrideA) return overrideA(bitmap, level);
+  if (!bitmap) return STATUS_BAD_BITMAP;
+  if (level < 0 || level > 100) return STATUS_BAD_PARAMETER;
+  Plane p;
+  int32_t status = p.Load(bitmap, __LINE__);
+  if (status != STATUS_OK) return status;
+  // 1 pixel at level 0 (fine lines) to 3 at level 100 (broad ones).
+  const int32_t r = 1 + level / 50;
+  if (p.bits == 16)
+    LocalMaximum<uint16_t>(p, r);
+  else
+    LocalMaximum<uint8_t>(p, r);
+  return p.Store(0);
+}
+
+int32_t ApplyPencilFilterB(BitmapRecord* bitmap, int32_t level) {
+  if (overrideB) return overrideB(bitmap, level);
+  if (!bitmap) return STATUS_BAD_BITMAP;
+  if (level < 0 || level > 100) return STATUS_BAD_PARAMETER;
+  Plane p;
+  int32_t status = p.Load(bitmap, __LINE__);
+  if (status != STATUS_OK) return status;
+  // Hatching 5 samples long at level 0, 29 at level 100.
+  const int32_t L = 2 + level / 8;
+  if (p.bits == 16)
+    DiagonalMean<uint16_t>(p, L);
+  else
+    DiagonalMean<uint8_t>(p, L);
+  return p.Store(1);
+}
