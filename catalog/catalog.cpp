@@ -6,9 +6,9 @@
 namespace pxfx::catalog {
 namespace {
 
-constexpr Family (*kFamilies[])() = {RemapEffects, BendEffects,  WaveEffects,    RadialWaveEffects,
-                                     PlaneEffects, ShearEffects, TextureEffects, ArtisticEffects,
-                                     BlurEffects,  TileEffects};
+constexpr Family (*kFamilies[])() = {
+    RemapEffects,   BendEffects,     WaveEffects, RadialWaveEffects, PlaneEffects, ShearEffects,
+    TextureEffects, ArtisticEffects, BlurEffects, LightEffects,      TileEffects};
 
 int32_t Count() {
   int32_t n = 0;

@@ -151,6 +151,7 @@ Family PlaneEffects();     // plane, plane bend
 Family ShearEffects();     // perspective, free-hand shear
 Family ArtisticEffects();  // impressionist, ocean, rev effect, ...
 Family BlurEffects();      // glow filter, radial and zoom blur, wind, diffuse glow, vignette
+Family LightEffects();     // add shadow, light, bump map, functional light, lens flare
 Family TileEffects();      // pixelate, fragment, ...
 
 }  // namespace pxfx::catalog

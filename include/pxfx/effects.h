@@ -179,6 +179,11 @@ PXFX_API int32_t PXFX_CALL Px_RingEffectBitmap(BitmapRecord* bitmap, int32_t cen
                                                uint32_t countValue, uint32_t seed,
                                                COLORREF fillColor, int32_t angle, uint32_t flags);
 
+/* Light, blur, glow and shadow: lights, lens flare, bump map, shadow and functional light. */
+/* direction 0..7; threshold in the bitmap's levels; grayMode 0 per channel, 1 from gray levels. */
+PXFX_API int32_t PXFX_CALL Px_AddShadowBitmap(BitmapRecord* bitmap, uint32_t direction,
+                                              uint32_t threshold, uint32_t grayMode);
+
 #ifdef __cplusplus
 }
 #endif
