@@ -79,6 +79,55 @@ const PxArgumentSet kRingVariants[] = {
     Variant("random angles, unchanged edges", kRingKeep),
     Variant("rings raised to 2 pixels, edge mode 3", kRingNarrow)};
 
+// Six columns and four rows: square pieces on a 3:2 picture.
+const PxParamInfo kPuzzleParams[] = {
+    Uint("horizontalValue", "pieces or pixels",
+         "piece columns (flags 0x20) or piece width (0x10); 1 to the rectangle's width", 0,
+         kUint32Max, 1, 40, 6),
+    Uint("verticalValue", "pieces or pixels",
+         "piece rows (flags 0x20) or piece height (0x10); 1 to the rectangle's height", 0,
+         kUint32Max, 1, 40, 4),
+    Uint("seed", "", "seed of the shuffle, 0 to 500; 0 takes the tick count", 0, kUint32Max, 0, 500,
+         7),
+    Flags("flags",
+          "0x01 borders, 0x02 shuffle, 0x10 the values are piece sizes, 0x20 counts (one of the "
+          "two), 0x100 fit whole pieces (without a region the picture takes the fitted size)",
+          0x23),
+    Color("borderColor", "colour of the borders round the pieces", 0x202020),
+};
+
+const PxParamInfo kDiceParams[] = {
+    Uint("horizontalValue", "pieces or pixels",
+         "piece columns (flags 0x20) or piece width (0x10); 1 to the rectangle's width", 0,
+         kUint32Max, 1, 40, 6),
+    Uint("verticalValue", "pieces or pixels",
+         "piece rows (flags 0x20) or piece height (0x10); 1 to the rectangle's height", 0,
+         kUint32Max, 1, 40, 4),
+    Uint("seed", "", "seed of the turns, 0 to 500; 0 takes the tick count", 0, kUint32Max, 0, 500,
+         7),
+    Flags("flags",
+          "0x01 borders, 0x10 the values are piece sizes, 0x20 counts (one of the two), 0x100 "
+          "fit whole pieces (without a region the picture takes the fitted size)",
+          0x21),
+    Color("borderColor", "colour of the borders round the pieces", 0x202020),
+};
+
+constexpr PxParamSetting kPuzzleSizes[] = {Set("flags", 0x11), Set("horizontalValue", 4),
+                                           Set("verticalValue", 3)};
+constexpr PxParamSetting kPuzzleRemainders[] = {Set("flags", 0x12), Set("horizontalValue", 4),
+                                                Set("verticalValue", 4), Set("seed", 0)};
+const PxArgumentSet kPuzzleVariants[] = {
+    Variant("piece sizes, borders on the unshuffled picture", kPuzzleSizes),
+    Variant("partial pieces shuffled, seeded from the clock", kPuzzleRemainders)};
+
+constexpr PxParamSetting kDiceSquares[] = {Set("flags", 0x11), Set("horizontalValue", 4),
+                                           Set("verticalValue", 4)};
+constexpr PxParamSetting kDiceOblong[] = {Set("flags", 0x10), Set("horizontalValue", 3),
+                                          Set("verticalValue", 2), Set("seed", 0)};
+const PxArgumentSet kDiceVariants[] = {
+    Variant("square pieces with strips, borders", kDiceSquares),
+    Variant("oblong pieces mirrored, seeded from the clock", kDiceOblong)};
+
 const PxEffectInfo kTileEffects[] = {
     {"pixelate", "Px_PixelateBitmap", kFamily,
      "Blocks of one colour: the maximum, minimum or average of rectangular or polar cells",
@@ -109,6 +158,28 @@ const PxEffectInfo kTileEffects[] = {
            static_cast<uint32_t>(v[6].value));
      },
      CountOf(kRingVariants), kRingVariants},
+    {"puzzle", "Px_PuzzleEffectBitmap", kFamily,
+     "Cuts the picture into a grid of pieces, shuffles them and draws their borders",
+     CountOf(kPuzzleParams), kPuzzleParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_DRAWS_RANDOM,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_PuzzleEffectBitmap(
+           b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
+           static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+           static_cast<COLORREF>(v[4].value));
+     },
+     CountOf(kPuzzleVariants), kPuzzleVariants},
+    {"dice", "Px_DiceEffectBitmap", kFamily,
+     "Cuts the picture into a grid of pieces and turns or mirrors each at random",
+     CountOf(kDiceParams), kDiceParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_DRAWS_RANDOM,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_DiceEffectBitmap(
+           b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
+           static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+           static_cast<COLORREF>(v[4].value));
+     },
+     CountOf(kDiceVariants), kDiceVariants},
 };
 
 }  // namespace

@@ -331,6 +331,10 @@ constexpr TinyRefusal kTinyRefusals[] = {
     // accepted in both.
     {"rev-effect", 10, 10, STATUS_BAD_PARAMETER,
      "its default line height of 10 rows is refused on a bitmap less than 10 rows high"},
+    {"puzzle", 6, 4, STATUS_BAD_PARAMETER,
+     "its 6 columns and 4 rows of pieces need at least a pixel each"},
+    {"dice", 6, 4, STATUS_BAD_PARAMETER,
+     "its 6 columns and 4 rows of pieces need at least a pixel each"},
     {"ring-effect", 10, 10, STATUS_BAD_PARAMETER,
      "its 10-pixel rings need a diagonal of at least 10 pixels and 10 rings one of 20"},
 };

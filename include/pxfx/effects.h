@@ -174,6 +174,16 @@ PXFX_API int32_t PXFX_CALL Px_FragmentBitmap(BitmapRecord* bitmap, int32_t dista
 /* flags: bits 0-1 edge mode (0 fill colour, 1 and 3 nearest pixel, 2 unchanged); 0x10 angles grow
    by `angle` (1/100 degree) ring by ring, else random from `seed` (0: the tick count); 0x100
    sizeValue is the ring width, 0x200 the outer radius (one of the two is required). */
+/* flags: 0x01 piece borders, 0x02 shuffle (puzzle only), 0x10 the values are the piece width
+   and height, 0x20 the numbers of columns and rows (exactly one of the two), 0x100 fit whole
+   pieces (without a region the bitmap itself takes the fitted size); seed 0 to 500, 0 takes the
+   tick count. */
+PXFX_API int32_t PXFX_CALL Px_PuzzleEffectBitmap(BitmapRecord* bitmap, uint32_t horizontalValue,
+                                                 uint32_t verticalValue, uint32_t seed,
+                                                 uint32_t flags, COLORREF borderColor);
+PXFX_API int32_t PXFX_CALL Px_DiceEffectBitmap(BitmapRecord* bitmap, uint32_t horizontalValue,
+                                               uint32_t verticalValue, uint32_t seed,
+                                               uint32_t flags, COLORREF borderColor);
 PXFX_API int32_t PXFX_CALL Px_RingEffectBitmap(BitmapRecord* bitmap, int32_t centerX,
                                                int32_t centerY, uint32_t sizeValue,
                                                uint32_t countValue, uint32_t seed,

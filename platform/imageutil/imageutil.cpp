@@ -858,7 +858,8 @@ inline uint32_t Screen(uint32_t t, uint32_t s, uint32_t top) {
 int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width, int32_t height,
                        BitmapRecord* source, int32_t sourceX, int32_t sourceY, uint32_t operation) {
   if (!target || !source) return STATUS_NULL_BITMAP;
-  if (operation != kCombineScreen) return STATUS_BAD_PARAMETER;
+  if (operation != kCombineScreen && operation != kCombineCopy && operation != kCombineRegionCopy)
+    return STATUS_BAD_PARAMETER;
   if (width <= 0 || height <= 0) return STATUS_OK;
   // Pixel (x + i, y + j) of the target takes pixel (sourceX + i, sourceY + j) of the source for
   // the i and j where both lie inside their bitmaps.
@@ -907,16 +908,18 @@ int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width
     if ((status = ReadRow(from, sourceRow, sy, 0, 0)) != STATUS_OK) return status;
     for (int64_t i = i0; i < i1; ++i) {
       const auto tx = static_cast<int32_t>(x + i), sx = static_cast<int32_t>(sourceX + i);
+      if (operation == kCombineRegionCopy && !RegionContains(source, sx, sy)) continue;
+      const bool screen = operation == kCombineScreen;
       for (int32_t c = 0; c < channels; ++c) {
         const size_t k =
             static_cast<size_t>(tx) * static_cast<size_t>(channels) + static_cast<size_t>(c);
         const uint32_t v = s.For(sx, c, channels, bits);
         if (bits == 8) {
           auto* t = static_cast<uint8_t*>(targetRow) + k;
-          *t = static_cast<uint8_t>(Screen(*t, v, top));
+          *t = static_cast<uint8_t>(screen ? Screen(*t, v, top) : v);
         } else {
           uint8_t* t = static_cast<uint8_t*>(targetRow) + 2 * k;
-          Store16(t, Screen(Load16(t), v, top));
+          Store16(t, screen ? Screen(Load16(t), v, top) : v);
         }
       }
     }

@@ -67,12 +67,16 @@ int32_t ReportPercent(void* record, int32_t percent);
 
 // Operation codes of CombineBitmaps.
 constexpr uint32_t kCombineScreen = 0x1611;  // the source's light screened over the target
+constexpr uint32_t kCombineCopy = 800;       // the source's pixels replace the target's
+constexpr uint32_t kCombineRegionCopy = 48;  // the same, only where the source has its region
 
 // Merges the source into the target: target pixel (x + i, y + j) meets source pixel
 // (sourceX + i, sourceY + j) for 0 <= i < width, 0 <= j < height wherever both lie inside their
 // bitmaps (the rest is clipped away). Formats may differ: the source is converted to the target's
 // working rows. A region on the target limits the change to its pixels. No progress is reported.
-// Operations: kCombineScreen, t + (MAX - t) x s / MAX rounded, so a black source changes nothing.
+// Operations: kCombineScreen, t + (MAX - t) x s / MAX rounded, so a black source changes nothing;
+// kCombineCopy, s; kCombineRegionCopy, s for source pixels inside the source's region (all of
+// them when it has none), the others leave the target as it is.
 int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width, int32_t height,
                        BitmapRecord* source, int32_t sourceX, int32_t sourceY, uint32_t operation);
 
