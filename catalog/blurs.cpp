@@ -96,6 +96,22 @@ const PxArgumentSet kVignetteVariants[] = {Variant("ellipse, filled middle", kVi
                                            Variant("rectangle outside, steep", kVignetteRectangle)};
 // Shapes 4 to 15 change nothing but still run their (empty) pass: there is no unchanged set.
 
+const PxParamInfo kDiffuseGlowParams[] = {
+    Int("level", "per mille",
+        "which pixels glow: above 0 the brightest, below 0 the darkest, 0 none", -1000, 1000, -1000,
+        1000, 350),
+    Uint("glowAmount", "per mille", "how strongly the blurred mask holds the colour back", 0, 1000,
+         0, 1000, 900),
+    Uint("spread", "per mille", "size of the blur", 0, 1000, 0, 1000, 300),
+    Uint("noise", "per mille", "grain of the glow (8-bit rows only)", 0, 1000, 0, 1000, 150),
+    Color("color", "the glow colour", 0xFFFFFF),
+    ReservedFlags("flags"),
+};
+constexpr PxParamSetting kDiffuseDark[] = {Set("level", -400), Set("noise", 0),
+                                           Set("spread", 1000)};
+const PxArgumentSet kDiffuseVariants[] = {
+    Variant("dark pixels glow, no grain, widest", kDiffuseDark)};
+
 const PxEffectInfo kBlurEffects[] = {
     {"radial-blur", "Px_RadialBlurBitmap", kFamily,
      "Spin blur: each pixel averages samples on its own circle about the centre",
@@ -150,6 +166,17 @@ const PxEffectInfo kBlurEffects[] = {
        return Px_VignetteBitmap(b, &p, static_cast<uint32_t>(v[6].value));
      },
      CountOf(kVignetteVariants), kVignetteVariants, nullptr, PX_UNCHANGED_NONE},
+    {"diffuse-glow", "Px_DiffuseGlowBitmap", kFamily,
+     "A soft, grainy glow of one colour spreads from the brightest (or darkest) pixels",
+     CountOf(kDiffuseGlowParams), kDiffuseGlowParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_DRAWS_RANDOM,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_DiffuseGlowBitmap(
+           b, static_cast<int32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
+           static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+           static_cast<COLORREF>(v[4].value), static_cast<int32_t>(v[5].value));
+     },
+     CountOf(kDiffuseVariants), kDiffuseVariants, nullptr, PX_UNCHANGED_NONE},
 };
 
 }  // namespace

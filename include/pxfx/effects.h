@@ -159,6 +159,9 @@ PXFX_API int32_t PXFX_CALL Px_WindBitmap(BitmapRecord* bitmap, uint32_t length, 
                                          uint32_t opacity, int32_t flags);
 PXFX_API int32_t PXFX_CALL Px_VignetteBitmap(BitmapRecord* bitmap, const VignetteParams* params,
                                              uint32_t flags);
+PXFX_API int32_t PXFX_CALL Px_DiffuseGlowBitmap(BitmapRecord* bitmap, int32_t level,
+                                                uint32_t glowAmount, uint32_t spread,
+                                                uint32_t noise, COLORREF color, int32_t flags);
 PXFX_API int32_t PXFX_CALL Px_GlowFilterBitmap(BitmapRecord* bitmap, uint32_t dimension,
                                                uint32_t gain, uint32_t threshold, int32_t flags);
 
