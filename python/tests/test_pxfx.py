@@ -138,10 +138,15 @@ def test_ctrl_c_stops_the_effect():
     def interrupt(percent):
         seen.append(percent)
         if len(seen) == 2:
-            os.kill(os.getpid(), signal.SIGINT)
+            signal.raise_signal(signal.SIGINT)  # Ctrl-C, delivered to this thread
 
-    with pytest.raises(KeyboardInterrupt):
-        pxfx.swirl(img, progress=interrupt)
+    # The interpreter's own Ctrl-C handler, whatever an earlier test (a Dask cluster) left.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            pxfx.swirl(img, progress=interrupt)
+    finally:
+        signal.signal(signal.SIGINT, previous)
     assert 2 <= len(seen) < 100
 
 
