@@ -4,14 +4,33 @@
 namespace pxfx::catalog {
 namespace {
 
+constexpr PxFlagField kFillPassFields[] = {kFillModeField, kCenterPassField};
+constexpr PxFlagValue kPolarDirection[] = {{"to-polar", 0x00}, {"from-polar", 0x10}};
+constexpr PxFlagField kPolarFields[] = {
+    kFillModeField,
+    Field("direction", 0xF0, kPolarDirection, "rectangular to polar, or polar back to rectangular")};
+constexpr PxFlagValue kTunnelWrap[] = {{"height", 0x10}, {"width", 0x20}};
+constexpr PxFlagField kTunnelFields[] = {
+    kBackgroundField,
+    Field("wrap", 0xF0, kTunnelWrap, "which size of the picture runs around the tunnel")};
+constexpr PxFlagValue kBendingLayout[] = {
+    {"circular", 0x000}, {"horizontal", 0x100}, {"vertical", 0x200}};
+constexpr PxFlagField kBendingFields[] = {
+    kFillModeField, kCenterPassField,
+    Field("layout", 0xF00, kBendingLayout, "bend around a circle, along the rows or the columns")};
+constexpr PxFlagValue kPlaneBendPasses[] = {
+    {"horizontal", 0x10}, {"vertical", 0x20}, {"both", 0x30}};
+constexpr PxFlagField kPlaneBendFields[] = {
+    kFillModeField, Field("passes", 0xF0, kPlaneBendPasses, "which passes bend the picture")};
+
 constexpr const char* kFamily = "Geometric remapping";
 
 const PxParamInfo kPolarParams[] = {
     Color("color", "fill colour for sources off the rectangle (fill mode 0)", 0x000000),
-    Flags("flags",
-          "bits 0-3 fill mode: 0 colour, 1 edge, 2 unchanged; bits 4-7: 0x00 rectangular to "
-          "polar, 0x10 polar to rectangular",
-          0x01),
+    NamedFlags("flags",
+               "bits 0-3 fill mode: 0 colour, 1 edge, 2 unchanged; bits 4-7: 0x00 rectangular to "
+               "polar, 0x10 polar to rectangular",
+               0x01, kPolarFields),
 };
 constexpr PxParamSetting kPolarBack[] = {Set("flags", 0x10)};
 constexpr PxParamSetting kPolarKeep[] = {Set("flags", 0x12)};
@@ -37,10 +56,10 @@ const PxParamInfo kTunnelParams[] = {
                 kInt32Min, kInt32Max, 1, 100, 20)),
     Color("fadeColor", "colour far pixels fade into", 0x000000),
     Color("fillColor", "colour of pixels that see no wall (background mode 1)", 0x000000),
-    Flags("flags",
-          "bits 0-3 background: 1 fill colour, 2 unchanged; bits 4-7 wrap: 0x10 the height "
-          "runs around the tunnel, 0x20 the width does",
-          0x21),
+    NamedFlags("flags",
+               "bits 0-3 background: 1 fill colour, 2 unchanged; bits 4-7 wrap: 0x10 the height "
+               "runs around the tunnel, 0x20 the width does",
+               0x21, kTunnelFields),
 };
 constexpr PxParamSetting kTunnelAround[] = {Set("flags", 0x12),      Set("stretchPercent", 250),
                                             Set("repeatCount", 2),   Set("rotation", 30),
@@ -71,10 +90,10 @@ const PxParamInfo kBendingParams[] = {
     Int("amount", "1/100", "positive bulges, negative pinches", -500, 500, -500, 500, 150),
     Point("center", "centre of the circular layout", 500, 500),
     Color("color", "fill colour for sources off the rectangle (fill mode 0)", 0x000000),
-    Flags("flags",
-          "bits 0-3 fill mode: 0 colour, 1 edge, 2 unchanged; 0x10 no pass-through; bits 8-11 "
-          "layout: 0x000 circular, 0x100 horizontal, 0x200 vertical",
-          0x01),
+    NamedFlags("flags",
+               "bits 0-3 fill mode: 0 colour, 1 edge, 2 unchanged; 0x10 no pass-through; bits 8-11 "
+               "layout: 0x000 circular, 0x100 horizontal, 0x200 vertical",
+               0x01, kBendingFields),
 };
 constexpr PxParamSetting kBendingRows[] = {Set("flags", 0x101)};
 constexpr PxParamSetting kBendingColumns[] = {Set("flags", 0x200), Set("amount", -300)};
@@ -96,7 +115,8 @@ const PxParamInfo kFreeRadBendParams[] = {
          kUint32Max, 1, 200, 25),
     Point("center", "centre of the bend", 500, 500),
     Color("color", "fill colour for sources off the rectangle (fill mode 0)", 0x000000),
-    Flags("flags", "bits 0-3 fill mode: 0 colour, 1 edge, 2 unchanged; 0x10 no pass-through", 0x01),
+    NamedFlags("flags", "bits 0-3 fill mode: 0 colour, 1 edge, 2 unchanged; 0x10 no pass-through",
+               0x01, kFillPassFields),
 };
 constexpr PxParamSetting kRadBendStraight[] = {Set("flags", 0x10)};
 constexpr PxParamSetting kRadBendCorner[] = {Set("flags", 0x02), SetPoint("center", 100, 900),
@@ -115,10 +135,10 @@ const PxParamInfo kFreePlaneBendParams[] = {
          kPlaneBendCurve, 9, -1000, 1000),
     Uint("magnitude", "pixels", "displacement of a curve value of 1000", 0, kUint32Max, 0, 200, 30),
     Color("color", "fill colour for sources off the row (fill mode 0)", 0x000000),
-    Flags("flags",
-          "bits 0-3 fill mode: 0 colour, 1 edge, 2 unchanged; bits 4-7: 0x10 horizontal pass, "
-          "0x20 vertical pass, other nonzero both",
-          0x31),
+    NamedFlags("flags",
+               "bits 0-3 fill mode: 0 colour, 1 edge, 2 unchanged; bits 4-7: 0x10 horizontal pass, "
+               "0x20 vertical pass, other nonzero both",
+               0x31, kPlaneBendFields),
 };
 constexpr PxParamSetting kPlaneBendRows[] = {Set("flags", 0x10)};
 constexpr PxParamSetting kPlaneBendColumns[] = {Set("flags", 0x22)};

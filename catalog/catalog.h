@@ -50,6 +50,43 @@ constexpr PxParamInfo Flags(const char* name, const char* description, int64_t d
   return Scalar(name, PX_PARAM_FLAGS, "", description, 0, kUint32Max, 0, kUint32Max,
                 defaultValue);
 }
+// A flags word with named fields, for menus and --FIELD VALUE on the command line.
+template <size_t N>
+constexpr PxParamInfo NamedFlags(const char* name, const char* description, int64_t defaultValue,
+                                 const PxFlagField (&fields)[N]) {
+  PxParamInfo p = Flags(name, description, defaultValue);
+  p.fieldCount = static_cast<int32_t>(N);
+  p.fields = fields;
+  return p;
+}
+template <size_t N>
+constexpr PxFlagField Field(const char* name, uint32_t mask, const PxFlagValue (&values)[N],
+                            const char* description) {
+  return PxFlagField{name, mask, static_cast<int32_t>(N), values, description};
+}
+
+// Fields several effects share.
+inline constexpr PxFlagValue kFillModeValues[] = {
+    {"color", 0x0}, {"edge", 0x1}, {"unchanged", 0x2}};
+inline constexpr PxFlagValue kEdgeModeValues[] = {
+    {"fill", 0x0}, {"repeat", 0x1}, {"unchanged", 0x2}};
+inline constexpr PxFlagValue kBackgroundValues[] = {{"fill", 0x1}, {"unchanged", 0x2}};
+inline constexpr PxFlagValue kCenterPassValues[] = {{"on", 0x00}, {"off", 0x10}};
+inline constexpr PxFlagValue kWavelengthModeValues[] = {{"percent", 0x00}, {"periods", 0x10}};
+inline constexpr PxFlagField kFillModeField =
+    Field("fill-mode", 0x0F, kFillModeValues,
+          "sources off the rectangle: the fill colour, the nearest edge pixel, or left unchanged");
+inline constexpr PxFlagField kEdgeModeField =
+    Field("edge-mode", 0x0F, kEdgeModeValues,
+          "sources off the bitmap: the fill colour, edge pixels repeated, or left unchanged");
+inline constexpr PxFlagField kBackgroundField =
+    Field("background", 0x0F, kBackgroundValues, "pixels that see nothing: fill colour or unchanged");
+inline constexpr PxFlagField kCenterPassField =
+    Field("center-pass", 0x10, kCenterPassValues, "whether the mapping may pass through the centre");
+inline constexpr PxFlagField kWavelengthModeField =
+    Field("wavelength-mode", 0xF0, kWavelengthModeValues,
+          "the wavelength as a percentage of the size or as a count of periods");
+
 // A flags word with no bit in use yet: only 0 is accepted.
 constexpr PxParamInfo ReservedFlags(const char* name) {
   return Scalar(name, PX_PARAM_FLAGS, "", "reserved, must be 0", 0, 0, 0, 0, 0);

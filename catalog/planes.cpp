@@ -4,6 +4,20 @@
 namespace pxfx::catalog {
 namespace {
 
+constexpr PxFlagValue kLeftPlane[] = {{"off", 0x00}, {"on", 0x10}};
+constexpr PxFlagValue kRightPlane[] = {{"off", 0x00}, {"on", 0x20}};
+constexpr PxFlagValue kUpperPlane[] = {{"off", 0x00}, {"on", 0x40}};
+constexpr PxFlagValue kLowerPlane[] = {{"off", 0x00}, {"on", 0x80}};
+constexpr PxFlagField kPlaneFields[] = {
+    kBackgroundField, Field("left-plane", 0x10, kLeftPlane, "the plane on the left"),
+    Field("right-plane", 0x20, kRightPlane, "the plane on the right"),
+    Field("upper-plane", 0x40, kUpperPlane, "the plane above (the ceiling)"),
+    Field("lower-plane", 0x80, kLowerPlane, "the plane below (the floor)")};
+constexpr PxFlagValue kPlaneBendPairs[] = {{"walls", 0x30}, {"floor-ceiling", 0xC0}};
+constexpr PxFlagField kPlaneBendFields[] = {
+    kBackgroundField,
+    Field("planes", 0xF0, kPlaneBendPairs, "the pair of planes: left and right, or upper and lower")};
+
 constexpr const char* kFamily = "Waves, shear and planes";
 
 const PxParamInfo kPlaneParams[] = {
@@ -25,10 +39,10 @@ const PxParamInfo kPlaneParams[] = {
                 kInt32Min, kInt32Max, 1, 100, 15)),
     Color("fadeColor", "colour far pixels fade into", 0x000000),
     Color("fillColor", "colour of pixels that see no plane (background mode 1)", 0x000000),
-    Flags("flags",
-          "bits 0-3 and 8-15 background: 1 fill colour, 2 unchanged; planes 0x10 left, 0x20 "
-          "right, 0x40 upper, 0x80 lower",
-          0xF1),
+    NamedFlags("flags",
+               "bits 0-3 and 8-15 background: 1 fill colour, 2 unchanged; planes 0x10 left, 0x20 "
+               "right, 0x40 upper, 0x80 lower",
+               0xF1, kPlaneFields),
 };
 constexpr PxParamSetting kPlaneLeft[] = {Set("flags", 0x12), Set("stretchPercent", 250),
                                          Set("repeatCount", 3), Set("depthOffset", 30)};
@@ -60,10 +74,10 @@ const PxParamInfo kPlaneBendParams[] = {
                 kInt32Min, kInt32Max, 1, 100, 15)),
     Color("fadeColor", "colour far pixels fade into", 0x000000),
     Color("fillColor", "colour of pixels that see no plane (background mode 1)", 0x000000),
-    Flags("flags",
-          "bits 0-3 and 8-15 background: 1 fill colour, 2 unchanged; one pair of planes: 0x40 "
-          "upper and 0x80 lower, or 0x10 left and 0x20 right (drawn transposed)",
-          0xC1),
+    NamedFlags("flags",
+               "bits 0-3 and 8-15 background: 1 fill colour, 2 unchanged; one pair of planes: "
+               "0x40 upper and 0x80 lower, or 0x10 left and 0x20 right (drawn transposed)",
+               0xC1, kPlaneBendFields),
 };
 constexpr PxParamSetting kPlaneBendWalls[] = {Set("flags", 0x32), Set("repeatCount", 2)};
 constexpr PxParamSetting kPlaneBendFloor[] = {Set("flags", 0x41), Set("bendPercent", 100),

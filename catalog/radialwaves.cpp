@@ -4,6 +4,12 @@
 namespace pxfx::catalog {
 namespace {
 
+constexpr PxFlagField kEdgeWavelengthFields[] = {kEdgeModeField, kWavelengthModeField};
+constexpr PxFlagValue kZigZagStyles[] = {{"twist", 0x00}, {"shift", 0x10}};
+constexpr PxFlagField kZigZagFields[] = {
+    kEdgeModeField,
+    Field("style", 0xF0, kZigZagStyles, "twist around the centre or shift out from it")};
+
 constexpr const char* kFamily = "Waves, shear and planes";
 
 const PxParamInfo kRadWaveParams[] = {
@@ -16,10 +22,10 @@ const PxParamInfo kRadWaveParams[] = {
         0),
     Point("center", "centre of the rings; at most one pixel outside the rectangle", 500, 500),
     Color("fillColor", "colour of pixels whose source is off the bitmap (edge mode 0)", 0x000000),
-    Flags("flags",
-          "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 wavelength: "
-          "0x00 percent, 0x10 periods",
-          0x11),
+    NamedFlags("flags",
+               "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 "
+               "wavelength: 0x00 percent, 0x10 periods",
+               0x11, kEdgeWavelengthFields),
 };
 constexpr PxParamSetting kRadWavePercent[] = {Set("flags", 0x00), Set("wavelength", 30)};
 constexpr PxParamSetting kRadWaveCorner[] = {Set("flags", 0x12), Set("angle", 9000),
@@ -65,10 +71,10 @@ const PxParamInfo kZigZagParams[] = {
     Int("angle", "1/100 degree", "phase of the ripples", -36000, 36000, -36000, 36000, 0),
     Point("center", "centre of the ripples; at most one pixel outside the rectangle", 500, 500),
     Color("fillColor", "colour of pixels whose source is off the bitmap (edge mode 0)", 0x000000),
-    Flags("flags",
-          "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 style: 0x00 "
-          "twist around the centre, 0x10 shift out from the centre",
-          0x11),
+    NamedFlags("flags",
+               "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 style: "
+               "0x00 twist around the centre, 0x10 shift out from the centre",
+               0x11, kZigZagFields),
 };
 constexpr PxParamSetting kZigZagTwist[] = {Set("flags", 0x00), Set("amplitude", 40)};
 constexpr PxParamSetting kZigZagBack[] = {Set("flags", 0x12), Set("wavelength", -7),

@@ -5,6 +5,13 @@
 namespace pxfx::catalog {
 namespace {
 
+constexpr PxFlagField kFillPassFields[] = {kFillModeField, kCenterPassField};
+constexpr PxFlagValue kGlassAcross[] = {{"count", 0x1}, {"width", 0x2}};
+constexpr PxFlagValue kGlassDown[] = {{"count", 0x10}, {"height", 0x20}};
+constexpr PxFlagField kGlassFields[] = {
+    Field("horizontal-is", 0x0F, kGlassAcross, "horizontalValue is a count of cells or a width"),
+    Field("vertical-is", 0xF0, kGlassDown, "verticalValue is a count of cells or a height")};
+
 constexpr const char* kFamily = "Geometric remapping";
 
 const PxParamInfo kSwirlParams[] = {
@@ -24,10 +31,10 @@ const PxParamInfo kSpherizeParams[] = {
         -100, 100, 100),
     Point("center", "centre of the sphere; at most one pixel outside the rectangle", 500, 500),
     Color("color", "fill colour for sources off the rectangle (fill mode 0)", 0x000000),
-    Flags("flags",
+    NamedFlags("flags",
           "bits 0-3 fill mode: 0 colour, 1 nearest edge pixel, 2 unchanged; 0x10 no pass "
           "through the centre; other values of bits 4-7 are refused",
-          0),
+          0, kFillPassFields),
 };
 constexpr PxParamSetting kSpherizePinch[] = {Set("amount", -100), Set("flags", 0x01)};
 constexpr PxParamSetting kSpherizeStraight[] = {Set("amount", 300), Set("flags", 0x12)};
@@ -49,10 +56,10 @@ const PxParamInfo kPunchParams[] = {
          0, 1000, 1, 200, 20),
     Point("center", "centre of the punch; at most one pixel outside the rectangle", 500, 500),
     Color("color", "fill colour for sources off the rectangle (fill mode 0)", 0x000000),
-    Flags("flags",
+    NamedFlags("flags",
           "bits 0-3 fill mode: 0 colour, 1 nearest edge pixel, 2 unchanged; 0x10 no pass "
           "through the centre; other values of bits 4-7 are refused",
-          0),
+          0, kFillPassFields),
 };
 constexpr PxParamSetting kPunchOut[] = {Set("amount", -80), Set("flags", 0x01)};
 constexpr PxParamSetting kPunchStraight[] = {Set("amount", 300), Set("rampRate", 1000),
@@ -94,10 +101,10 @@ const PxParamInfo kGlassParams[] = {
         "cells down the rectangle (flags 0x10, at least 2) or cell height (0x20); at most half "
         "the height",
         1, kInt32Max, 2, 64, 5),
-    Flags("flags",
+    NamedFlags("flags",
           "bits 0-3: 1 horizontalValue is a count, 2 a width; bits 4-7: 0x10 verticalValue is a "
           "count, 0x20 a height; bits 8-15 must be 0",
-          0x11),
+          0x11, kGlassFields),
 };
 constexpr PxParamSetting kGlassSizes[] = {Set("horizontalValue", 4), Set("verticalValue", 3),
                                           Set("flags", 0x22)};

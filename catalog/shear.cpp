@@ -4,6 +4,12 @@
 namespace pxfx::catalog {
 namespace {
 
+constexpr PxFlagValue kShearDirection[] = {{"rows", 0x00}, {"columns", 0x10}};
+constexpr PxFlagField kShearFields[] = {
+    Field("edge-mode", 0x0F, kFillModeValues,
+          "sources beyond the edge: the fill colour, the nearest edge pixel, or unchanged"),
+    Field("direction", 0xF0, kShearDirection, "shift rows sideways or columns up and down")};
+
 constexpr const char* kFamily = "Waves, shear and planes";
 
 // A keystone: the picture leans back, its top narrower than its bottom. The corners stay well
@@ -35,10 +41,10 @@ const PxParamInfo kFreeHandShearParams[] = {
          "shift range as a share of half the rectangle's width; 0 changes nothing", 0, 100, 0, 100,
          50),
     Color("fillColor", "colour for sources beyond the edge (edge mode 0)", 0x000000),
-    Flags("flags",
-          "bits 0-3 edge mode: 0 colour, 1 nearest edge, 2 unchanged; bits 4-7: 0x00 shift rows "
-          "sideways, 0x10 shift columns up and down",
-          0x01),
+    NamedFlags("flags",
+               "bits 0-3 edge mode: 0 colour, 1 nearest edge, 2 unchanged; bits 4-7: 0x00 shift "
+               "rows sideways, 0x10 shift columns up and down",
+               0x01, kShearFields),
 };
 constexpr PxParamSetting kShearColumns[] = {Set("flags", 0x10)};
 constexpr PxParamSetting kShearColumnsKeep[] = {Set("flags", 0x12), Set("strength", 100)};

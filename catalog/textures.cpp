@@ -4,6 +4,23 @@
 namespace pxfx::catalog {
 namespace {
 
+constexpr PxFlagValue kAgingV[] = {{"off", 0x0}, {"on", 0x1}};
+constexpr PxFlagValue kAgingH[] = {{"off", 0x0}, {"on", 0x2}};
+constexpr PxFlagValue kAgingDust[] = {{"off", 0x0}, {"on", 0x4}};
+constexpr PxFlagValue kAgingPits[] = {{"off", 0x0}, {"on", 0x8}};
+constexpr PxFlagValue kAgingPaintScratches[] = {{"inverted", 0x00}, {"painted", 0x10}};
+constexpr PxFlagValue kAgingPaintDust[] = {{"inverted", 0x00}, {"painted", 0x20}};
+constexpr PxFlagValue kAgingPaintPits[] = {{"inverted", 0x00}, {"painted", 0x40}};
+constexpr PxFlagField kAgingFields[] = {
+    Field("vertical-scratches", 0x1, kAgingV, "scratches down the picture"),
+    Field("horizontal-scratches", 0x2, kAgingH, "scratches across the picture"),
+    Field("dust", 0x4, kAgingDust, "dust specks"),
+    Field("pits", 0x8, kAgingPits, "pits"),
+    Field("scratch-paint", 0x10, kAgingPaintScratches,
+          "scratches in their colour, or inverting the picture"),
+    Field("dust-paint", 0x20, kAgingPaintDust, "dust in its colour, or inverting the picture"),
+    Field("pit-paint", 0x40, kAgingPaintPits, "pits in their colour, or inverting the picture")};
+
 constexpr const char* kFamily = "Textures and surface filters";
 
 const PxParamInfo kAgingParams[] = {
@@ -23,11 +40,11 @@ const PxParamInfo kAgingParams[] = {
     Color("scratchColor", "scratch colour with flags 0x10", 0xE8E8E8),
     Color("dustColor", "dust colour with flags 0x20", 0x202020),
     Color("pitColor", "pit colour with flags 0x40", 0x101010),
-    Flags("flags",
-          "0x1 vertical scratches, 0x2 horizontal scratches, 0x4 dust, 0x8 pits, 0x10 paint "
-          "scratches, 0x20 paint dust, 0x40 paint pits (a clear paint bit inverts); bits "
-          "0x80-0x8000 are refused",
-          0x3F),
+    NamedFlags("flags",
+               "0x1 vertical scratches, 0x2 horizontal scratches, 0x4 dust, 0x8 pits, 0x10 paint "
+               "scratches, 0x20 paint dust, 0x40 paint pits (a clear paint bit inverts); bits "
+               "0x80-0x8000 are refused",
+               0x3F, kAgingFields),
 };
 constexpr PxParamSetting kAgingPainted[] = {Set("flags", 0x7F), Set("dustDensity", 30),
                                             Set("pitDensity", 20), Set("maxScratchLength", 9)};

@@ -4,6 +4,12 @@
 namespace pxfx::catalog {
 namespace {
 
+constexpr PxFlagValue kWaveShapes[] = {
+    {"sine", 0x000}, {"cosine", 0x100}, {"square", 0x200}, {"triangle", 0x300}};
+constexpr PxFlagField kWaveFields[] = {kEdgeModeField, kWavelengthModeField,
+                                       Field("shape", 0xF00, kWaveShapes, "the wave's shape")};
+constexpr PxFlagField kEdgeWavelengthFields[] = {kEdgeModeField, kWavelengthModeField};
+
 constexpr const char* kFamily = "Waves, shear and planes";
 
 const PxParamInfo kWaveParams[] = {
@@ -18,11 +24,11 @@ const PxParamInfo kWaveParams[] = {
     Uint("alongPercent", "percent", "share of the wave that runs along the angle direction", 0, 100,
          0, 100, 100),
     Color("fillColor", "colour of pixels whose source is off the bitmap (edge mode 0)", 0x000000),
-    Flags("flags",
-          "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 wavelength: "
-          "0x00 percent, 0x10 periods; bits 8-11 shape: 0x000 sine, 0x100 cosine, 0x200 square, "
-          "0x300 triangle",
-          0x001),
+    NamedFlags("flags",
+               "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 "
+               "wavelength: 0x00 percent, 0x10 periods; bits 8-11 shape: 0x000 sine, 0x100 "
+               "cosine, 0x200 square, 0x300 triangle",
+               0x001, kWaveFields),
 };
 constexpr PxParamSetting kWaveCosine[] = {Set("flags", 0x100), Set("angle", -6000)};
 constexpr PxParamSetting kWaveSquare[] = {Set("flags", 0x212), Set("wavelength", 3),
@@ -50,10 +56,10 @@ const PxParamInfo kHandWaveParams[] = {
     Int("angle", "1/100 degree", "direction along which the shape repeats", -36000, 36000, -36000,
         36000, 0),
     Color("fillColor", "colour of pixels whose source is off the bitmap (edge mode 0)", 0x000000),
-    Flags("flags",
-          "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 wavelength: "
-          "0x00 percent, 0x10 periods",
-          0x01),
+    NamedFlags("flags",
+               "bits 0-3 edge: 0 fill colour, 1 edge pixels repeat, 2 unchanged; bits 4-7 "
+               "wavelength: 0x00 percent, 0x10 periods",
+               0x01, kEdgeWavelengthFields),
 };
 constexpr PxParamSetting kHandWaveUpright[] = {Set("angle", 9000), Set("flags", 0x10),
                                                Set("wavelength", 3)};

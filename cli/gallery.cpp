@@ -41,8 +41,9 @@ std::string FlagList(const PxEffectInfo* effect, const EffectValues& values) {
   std::string out;
   for (int32_t i = 0; i < effect->paramCount; ++i) {
     if (i) out += ' ';
+    // Printed as it pastes into a shell: --fill-color '#000000'.
     out +=
-        "--" + KebabCase(effect->params[i].name) + " " + FormatValue(effect->params[i], values[i]);
+        OptionName(effect->params[i]) + " " + ShellQuote(FormatValue(effect->params[i], values[i]));
   }
   return out;
 }

@@ -2,9 +2,13 @@
 
 #include <cctype>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "bitmap.h"
+#include "colors.h"
 #include "image_io.h"
 
 namespace pxfx::cli {
@@ -14,7 +18,7 @@ bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string Flag(const PxParamInfo& param) { return "--" + KebabCase(param.name); }
+std::string Flag(const PxParamInfo& param) { return OptionName(param); }
 
 [[noreturn]] void Refuse(const PxParamInfo& param, const std::string& text,
                          const std::string& why) {
@@ -69,6 +73,21 @@ std::optional<int64_t> ParseHexColor(const std::string& text) {
   return r | g << 8 | b << 16;
 }
 
+// Sizes in pixels may be given as a percentage of the processed rectangle's smaller side.
+bool TakesPercent(const PxParamInfo& param) {
+  return (param.type == PX_PARAM_INT || param.type == PX_PARAM_UINT) && param.unit &&
+         std::strcmp(param.unit, "pixels") == 0;
+}
+
+double ParsePercent(const PxParamInfo& param, const std::string& whole, const std::string& number) {
+  char* end = nullptr;
+  const double v = std::strtod(number.c_str(), &end);
+  if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(v) ||
+      std::fabs(v) > 1e6)
+    Refuse(param, whole, "is not a percentage");
+  return v;
+}
+
 int32_t ParseCoordinate(const PxParamInfo& param, const std::string& whole,
                         const std::string& part) {
   std::optional<int64_t> v = ParseInteger(Trim(part));
@@ -88,6 +107,52 @@ int32_t ParseCoordinate(const PxParamInfo& param, const std::string& whole,
 }
 
 }  // namespace
+
+std::string OptionName(const PxParamInfo& param) {
+  if (param.type == PX_PARAM_COLOR && std::string(param.name) == "color") return "--fill-color";
+  return "--" + KebabCase(param.name);
+}
+
+std::string OptionNames(const PxParamInfo& param) {
+  const std::string name = OptionName(param);
+  const std::string own = "--" + KebabCase(param.name);
+  return name == own ? name : name + "," + own;
+}
+
+std::optional<uint32_t> ParseFieldValue(const PxFlagField& field, const std::string& text) {
+  for (int32_t i = 0; i < field.valueCount; ++i)
+    if (text == field.values[i].name) return field.values[i].value;
+  const std::optional<int64_t> v = ParseInteger(text);
+  if (v && *v >= 0 && *v <= 0xFFFFFFFFLL && (static_cast<uint32_t>(*v) & ~field.mask) == 0)
+    return static_cast<uint32_t>(*v);
+  return std::nullopt;
+}
+
+std::string FieldValueNames(const PxFlagField& field) {
+  std::string out;
+  for (int32_t i = 0; i < field.valueCount; ++i) {
+    if (i) out += '|';
+    out += field.values[i].name;
+  }
+  return out;
+}
+
+std::string FieldValueName(const PxFlagField& field, uint32_t flags) {
+  const uint32_t v = flags & field.mask;
+  for (int32_t i = 0; i < field.valueCount; ++i)
+    if (field.values[i].value == v) return field.values[i].name;
+  return FormatScalar(PX_PARAM_FLAGS, v);
+}
+
+std::string ShellQuote(const std::string& text) {
+  bool safe = !text.empty();
+  for (char c : text)
+    safe = safe && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr(",._+:/=-%", c));
+  if (safe) return text;
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 std::string KebabCase(const std::string& name) {
   std::string out;
@@ -152,6 +217,10 @@ ParamValue ParseParamValue(const PxParamInfo& param, const std::string& rawText)
     case PX_PARAM_INT:
     case PX_PARAM_UINT:
     case PX_PARAM_FLAGS: {
+      if (TakesPercent(param) && !text.empty() && text.back() == '%') {
+        result.percent = ParsePercent(param, rawText, text.substr(0, text.size() - 1));
+        break;
+      }
       const std::optional<int64_t> v = ParseInteger(text);
       if (!v && IsIntegerText(text))
         Refuse(param, rawText,
@@ -163,28 +232,30 @@ ParamValue ParseParamValue(const PxParamInfo& param, const std::string& rawText)
       break;
     }
     case PX_PARAM_COLOR: {
-      if (!text.empty() && text[0] == '#') {
-        int64_t rgb = 0;
-        bool ok = text.size() == 7;
-        for (size_t i = 1; ok && i < text.size(); ++i) {
-          const int64_t d = HexDigit(text[i]);
-          ok = d >= 0;
-          rgb = rgb * 16 + d;
-        }
-        if (!ok) Refuse(param, rawText, "is not a colour (#rrggbb or an integer COLORREF)");
-        const int64_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-        result.value = r | g << 8 | b << 16;
+      if (const std::optional<uint32_t> color = ParseColorText(text)) {
+        result.value = *color;
       } else {
         const std::optional<int64_t> v = ParseInteger(text);
-        if (!v) Refuse(param, rawText, "is not a colour (#rrggbb or an integer COLORREF)");
+        if (!v)
+          Refuse(param, rawText,
+                 "is not a colour (#rgb, #rrggbb, a CSS name, rgb(r,g,b) or an integer "
+                 "COLORREF)");
         result.value = *v;
       }
       CheckRange(param, text, result.value);
       break;
     }
     case PX_PARAM_POINT: {
-      const std::vector<std::string> parts = Split(text, ',');
+      std::vector<std::string> parts = Split(text, ',');
       if (parts.size() != 2) Refuse(param, rawText, "is not a point (x,y)");
+      // Either coordinate may be a percentage of the processed rectangle's width or height.
+      for (int c = 0; c < 2; ++c) {
+        std::string part = Trim(parts[c]);
+        if (part.empty() || part.back() != '%') continue;
+        (c == 0 ? result.percentX : result.percentY) =
+            ParsePercent(param, rawText, part.substr(0, part.size() - 1));
+        parts[c].assign(1, '0');
+      }
       const std::optional<int64_t> x = ParseInteger(Trim(parts[0]));
       const std::optional<int64_t> y = ParseInteger(Trim(parts[1]));
       if ((!x && IsIntegerText(Trim(parts[0]))) || (!y && IsIntegerText(Trim(parts[1]))))
@@ -332,6 +403,7 @@ EffectValues::EffectValues(const PxEffectInfo* effect, const BitmapRecord* bitma
     : effect_(effect),
       values_(static_cast<size_t>(effect->paramCount)),
       lists_(static_cast<size_t>(effect->paramCount)) {
+  if (bitmap) processed_ = RECT{0, 0, bitmap->Width, bitmap->Height};
   if (effect->paramCount > 0) PxDefaultValues(effect, bitmap, values_.data());
 }
 
@@ -348,7 +420,27 @@ EffectValues::EffectValues(const PxEffectInfo* effect, const BitmapRecord* bitma
   }
 }
 
-ParamValue EffectValues::Resolve(int32_t, const ParamValue& value) const { return value; }
+ParamValue EffectValues::Resolve(int32_t index, const ParamValue& value) const {
+  ParamValue out = value;
+  const PxParamInfo& p = effect_->params[index];
+  const double w = processed_.right - processed_.left, h = processed_.bottom - processed_.top;
+  const auto place = [&](double percent, double size) {
+    const double v = std::round(percent * size / 100);
+    if (v < p.hardMin || v > p.hardMax)
+      throw ToolError(OptionName(p) + ": " + FormatScalar(PX_PARAM_INT, static_cast<int64_t>(v)) +
+                          " (the percentage of " + std::to_string(static_cast<int64_t>(size)) +
+                          " pixels) is outside the hard range " +
+                          FormatRange(p.type, p.hardMin, p.hardMax),
+                      kExitUsage);
+    return static_cast<int64_t>(v);
+  };
+  if (value.percent) out.value = place(*value.percent, std::min(w, h));
+  if (value.percentX)
+    out.point.x = static_cast<int32_t>(processed_.left + place(*value.percentX, w));
+  if (value.percentY)
+    out.point.y = static_cast<int32_t>(processed_.top + place(*value.percentY, h));
+  return out;
+}
 
 void EffectValues::Set(int32_t index, const ParamValue& value) {
   PxParamValue& v = values_[static_cast<size_t>(index)];

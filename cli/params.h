@@ -16,6 +16,23 @@ namespace pxfx::cli {
 // "maxScratchLength" -> "max-scratch-length"; "hScratchCount" -> "h-scratch-count".
 std::string KebabCase(const std::string& name);
 
+// The option that sets a parameter: its kebab-case name, except that every effect's fill colour
+// is --fill-color (the old --color stays as an alias, see OptionAliases).
+std::string OptionName(const PxParamInfo& param);
+// CLI11's list of names: "--fill-color,--color" or "--angle".
+std::string OptionNames(const PxParamInfo& param);
+
+// A flags field's value by name (or as an integer lying within the field's mask); nullopt when
+// it is neither.
+std::optional<uint32_t> ParseFieldValue(const PxFlagField& field, const std::string& text);
+// "sine|cosine|square|triangle"
+std::string FieldValueNames(const PxFlagField& field);
+// The name of the field's value in `flags`, or the value in hex when it has none.
+std::string FieldValueName(const PxFlagField& field, uint32_t flags);
+
+// Text as one shell word: unchanged when it holds only safe characters, else in single quotes.
+std::string ShellQuote(const std::string& text);
+
 // Decimal or 0x hexadecimal, with an optional sign; nullopt for anything else, or beyond the
 // 64-bit range.
 std::optional<int64_t> ParseInteger(const std::string& text);
@@ -28,6 +45,8 @@ struct ParamValue {
   int64_t value = 0;
   POINT point{0, 0};
   std::vector<int32_t> list;
+  // Given as percentages of the processed rectangle; EffectValues::Resolve makes them pixels.
+  std::optional<double> percent, percentX, percentY;
   std::shared_ptr<Bitmap> picture;  // BITMAP: the picture read from the file named
 };
 

@@ -5,10 +5,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,6 +120,14 @@ struct EffectCommand {
   std::string format, quality, compression, maxPixels, outDir, jobs, alpha;
   std::vector<std::string> files;
   std::vector<std::pair<CLI::Option*, const std::string*>> valued;  // the tool's own options
+  // Named fields of the flags words: --shape triangle sets the shape bits of --flags.
+  struct FieldOption {
+    int32_t param;
+    const PxFlagField* field;
+    CLI::Option* option;
+    std::string text;
+  };
+  std::deque<FieldOption> fields;
   bool quiet = false;
   bool noAutorotate = false;
   bool stripMetadata = false;
@@ -134,12 +143,28 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
     const PxParamInfo& p = effect->params[i];
     const std::string help = std::string(ParamTypeName(p.type)) + Unit(p) + "; " + RangeText(p) +
                              "; default " + FormatDefault(p) + ". " + p.description;
-    CLI::Option* option = sub->add_option("--" + KebabCase(p.name), command.text[i], help);
+    CLI::Option* option = sub->add_option(OptionNames(p), command.text[i], help);
     option->type_name(Placeholder(p));
     // A list of records takes one option per record; the records reach the parser one a line.
     if (p.type == PX_PARAM_LIST && p.listGroup > 0)
       option->multi_option_policy(CLI::MultiOptionPolicy::Join);
     command.options.push_back(option);
+  }
+  for (int32_t i = 0; i < effect->paramCount; ++i) {
+    const PxParamInfo& p = effect->params[i];
+    for (int32_t f = 0; p.type == PX_PARAM_FLAGS && f < p.fieldCount; ++f) {
+      const PxFlagField& field = p.fields[f];
+      const std::string flag = std::string("--") + field.name;
+      // A parameter of the same name keeps its option; the field is then set through --flags.
+      if (FlagTaken(effect, flag) || sub->get_option_no_throw(flag)) continue;
+      command.fields.push_back({i, &field, nullptr, {}});
+      auto& entry = command.fields.back();
+      entry.option =
+          sub->add_option(flag, entry.text,
+                          std::string(field.description) + "; sets the bits " +
+                              FormatScalar(PX_PARAM_FLAGS, field.mask) + " of " + OptionName(p))
+              ->type_name(FieldValueNames(field));
+    }
   }
   CLI::Option* region =
       sub->add_option(ToolFlag(effect, "--region", "--tool-region"), command.region,
@@ -319,6 +344,12 @@ struct StepSpec {
   std::optional<std::string> format, quality, compression, maxPixels, outDir, jobs, alpha;
   bool quiet = false, noAutorotate = false, strip = false;
   std::vector<std::string> files;
+  struct FieldText {
+    int32_t param;
+    const PxFlagField* field;
+    std::string flag, text;
+  };
+  std::vector<FieldText> fields;
 
   // Options that belong to the files rather than to one effect of a chain.
   bool HasFileOptions() const {
@@ -350,6 +381,9 @@ StepSpec Snapshot(const EffectCommand& command) {
   spec.noAutorotate = command.noAutorotate;
   spec.strip = command.stripMetadata;
   spec.files = command.files;
+  for (const auto& f : command.fields)
+    if (const auto text = Given(f.option, f.text))
+      spec.fields.push_back({f.param, f.field, f.option->get_name(), *text});
   return spec;
 }
 
@@ -367,6 +401,17 @@ Step Prepare(const StepSpec& spec) {
   step.given.resize(static_cast<size_t>(effect->paramCount));
   for (int32_t i = 0; i < effect->paramCount; ++i)
     if (spec.params[i]) step.given[i] = ParseParamValue(effect->params[i], *spec.params[i]);
+  // Named fields change their bits of the word --flags gives (or of its default).
+  for (const auto& f : spec.fields) {
+    const PxParamInfo& p = effect->params[f.param];
+    const std::optional<uint32_t> v = ParseFieldValue(*f.field, f.text);
+    if (!v)
+      throw ToolError(f.flag + ": '" + f.text + "' is none of " + FieldValueNames(*f.field),
+                      kExitUsage);
+    if (!step.given[f.param]) step.given[f.param].emplace().value = p.defaultValue;
+    ParamValue& flags = *step.given[f.param];
+    flags.value = (flags.value & ~int64_t{f.field->mask}) | *v;
+  }
   if (spec.region) step.region = ParseRect("--region", *spec.region);
   if (spec.ellipse) step.ellipse = ParseRect("--ellipse", *spec.ellipse);
   if (spec.region && (spec.ellipse || spec.mask))
@@ -384,8 +429,7 @@ std::string GivenParameters(const StepSpec& spec) {
     // A list of records holds one record a line, each given as an option of its own.
     std::string text = spec.params[i]->empty() ? "''" : *spec.params[i];
     std::string joined;
-    for (const char c : text)
-      joined += c == '\n' ? " " + spec.flags[i] + ' ' : std::string(1, c);
+    for (const char c : text) joined += c == '\n' ? " " + spec.flags[i] + ' ' : std::string(1, c);
     out += (out.empty() ? "" : " ") + spec.flags[i] + " " + joined;
   }
   const std::pair<const char*, const std::optional<std::string>*> tool[] = {
@@ -927,18 +971,37 @@ std::string EffectHelp(const PxEffectInfo* effect) {
       << ToolFlagName(effect, "--ellipse", "--tool-ellipse") << " X,Y,W,H | "
       << ToolFlagName(effect, "--mask", "--tool-mask") << " FILE]\n"
       << "       " << std::string(std::strlen(effect->name) + 5, ' ') << "["
-      << ToolFlagName(effect, "--seed", "--random-seed") << " N] [-q] INPUT OUTPUT\n";
+      << ToolFlagName(effect, "--seed", "--random-seed")
+      << " N] [-q] INPUT OUTPUT | INPUT... --out-dir DIR\n"
+      << "       pxfx " << effect->name << " [parameters] then EFFECT [parameters] ... FILES\n";
   out << "\nparameters:\n";
   if (effect->paramCount == 0) out << "  (none)\n";
   for (int32_t i = 0; i < effect->paramCount; ++i) {
     const PxParamInfo& p = effect->params[i];
-    out << "  --" << KebabCase(p.name) << " " << Placeholder(p) << "  (" << ParamTypeName(p.type)
-        << Unit(p) << ")\n";
+    const std::string names = OptionNames(p);
+    out << "  " << OptionName(p) << " " << Placeholder(p) << "  (" << ParamTypeName(p.type)
+        << Unit(p) << (names != OptionName(p) ? ", also " + names.substr(names.find(',') + 1) : "")
+        << ")\n";
     if (p.description && *p.description) out << "      " << p.description << "\n";
     out << "      " << RangeText(p) << "; default " << FormatDefault(p) << "\n";
+    if (p.type == PX_PARAM_FLAGS && p.fieldCount > 0)
+      out << "      or by field (each sets its bits of " << OptionName(p) << "):\n";
+    for (int32_t f = 0; p.type == PX_PARAM_FLAGS && f < p.fieldCount; ++f) {
+      const PxFlagField& field = p.fields[f];
+      out << "        --" << field.name << " " << FieldValueNames(field) << "  ("
+          << FormatScalar(PX_PARAM_FLAGS, field.mask) << ", default "
+          << FieldValueName(field, static_cast<uint32_t>(p.defaultValue)) << ") "
+          << field.description << "\n";
+    }
+    if ((p.type == PX_PARAM_INT || p.type == PX_PARAM_UINT) && p.unit &&
+        std::strcmp(p.unit, "pixels") == 0)
+      out << "      may be given as a percentage of the processed rectangle's smaller side (2%)\n";
   }
-  out << "\nValues: integers in decimal or 0x hex; colours #rrggbb or an integer COLORREF "
-         "(0x00bbggrr, higher bits included); points x,y in pixels; lists v1,v2,...\n";
+  out << "\nValues: integers in decimal or 0x hex; colours #rgb, #rrggbb, a CSS name, "
+         "rgb(r,g,b) or an integer COLORREF (0x00bbggrr, higher bits included); points x,y in "
+         "pixels or percentages of the processed rectangle (50%,50%); lists v1,v2,...\n"
+         "Points left out sit in the processed rectangle: a region alone centres the effect on "
+         "it.\n";
   out << kFileNote << "\n";
   return out.str();
 }

@@ -263,7 +263,7 @@ TEST_F(ToolTest, GalleryWritesEveryEffectAndThePage) {
     const PxEffectInfo* e = PxEffectAt(i);
     EXPECT_NE(page.find("src=\"" + SafeFileStem(e->name) + ".png\""), std::string::npos) << e->name;
     if (e->paramCount > 0) {
-      EXPECT_NE(page.find("--" + KebabCase(e->params[0].name) + " "), std::string::npos) << e->name;
+      EXPECT_NE(page.find(OptionName(e->params[0]) + " "), std::string::npos) << e->name;
     }
   }
   EXPECT_EQ(page.find("http"), std::string::npos);

@@ -28,6 +28,23 @@ typedef enum PxParamType {
 #define PX_ADDED_FIELD
 #endif
 
+/* A flags word described as named fields: each field is the bits of `mask`, and each of its
+   values has a name (the value as it stands in the word, already shifted). A field of one bit
+   has the values "off" and "on". Hosts can build a menu per field; the tool takes
+   --FIELD-NAME VALUE-NAME. */
+typedef struct PxFlagValue {
+  const char* name;  /* e.g. "triangle" */
+  uint32_t value;    /* e.g. 0x300 */
+} PxFlagValue;
+
+typedef struct PxFlagField {
+  const char* name;        /* kebab-case, e.g. "shape" */
+  uint32_t mask;           /* e.g. 0xF00 */
+  int32_t valueCount;
+  const PxFlagValue* values;
+  const char* description; /* one line */
+} PxFlagField;
+
 typedef struct PxParamInfo {
   const char* name;        /* e.g. "maxScratchLength" */
   PxParamType type;
@@ -46,6 +63,9 @@ typedef struct PxParamInfo {
                                       records (0: one flat list); a tool takes one option each */
   const char* listFields PX_ADDED_FIELD; /* LIST with listGroup: one record's fields, comma
                                             separated */
+  /* FLAGS: the word as named fields; 0 and null when it has none. */
+  int32_t fieldCount PX_ADDED_FIELD;
+  const PxFlagField* fields PX_ADDED_FIELD;
 } PxParamInfo;
 
 typedef struct PxParamValue {

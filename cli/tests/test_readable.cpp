@@ -1,0 +1,163 @@
+// Readable parameters: named flag fields, colours as people write them, percentages and the one
+// fill-colour name.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cli_support.h"
+#include "colors.h"
+#include "demo_picture.h"
+#include "image_io.h"
+#include "params.h"
+
+namespace pxfx::cli {
+namespace {
+
+using clitest::ReadBytes;
+using clitest::RunCli;
+using clitest::TempDir;
+
+// Every named field of the catalog is sound: its values lie inside its mask and differ, the
+// field names of one effect differ from each other and from its parameters, and the default
+// word has a name for each of its fields.
+TEST(CatalogFields, EveryFieldIsConsistent) {
+  int fields = 0;
+  for (int32_t e = 0; e < PxEffectCount(); ++e) {
+    const PxEffectInfo* effect = PxEffectAt(e);
+    std::set<std::string> names;
+    for (int32_t i = 0; i < effect->paramCount; ++i)
+      names.insert(KebabCase(effect->params[i].name));
+    for (int32_t i = 0; i < effect->paramCount; ++i) {
+      const PxParamInfo& p = effect->params[i];
+      if (p.fieldCount == 0) continue;
+      ASSERT_EQ(p.type, PX_PARAM_FLAGS) << effect->name;
+      ASSERT_NE(p.fields, nullptr) << effect->name;
+      for (int32_t f = 0; f < p.fieldCount; ++f, ++fields) {
+        const PxFlagField& field = p.fields[f];
+        EXPECT_TRUE(names.insert(field.name).second) << effect->name << " " << field.name;
+        EXPECT_EQ(KebabCase(field.name), field.name) << effect->name;
+        std::set<uint32_t> values;
+        for (int32_t v = 0; v < field.valueCount; ++v) {
+          EXPECT_EQ(field.values[v].value & ~field.mask, 0u) << effect->name << " " << field.name;
+          EXPECT_TRUE(values.insert(field.values[v].value).second) << effect->name << field.name;
+        }
+        const std::string name = FieldValueName(field, static_cast<uint32_t>(p.defaultValue));
+        EXPECT_EQ(name.rfind("0x", 0), std::string::npos)
+            << effect->name << " " << field.name << " default " << name;
+      }
+    }
+  }
+  EXPECT_GT(fields, 10);
+}
+
+struct SameAs {
+  std::vector<std::string> named;
+  std::vector<std::string> numeric;
+};
+
+// A named field gives the same picture as the bits written out.
+TEST(NamedFlags, EqualTheirNumericForms) {
+  TempDir dir;
+  const Bitmap picture = MakeDemoPicture(40, 30);
+  WriteImage(picture.get(), dir / "in.png");
+  const SameAs cases[] = {
+      {{"wave", "--shape", "triangle", "--edge-mode", "repeat"}, {"wave", "--flags", "0x301"}},
+      {{"wave", "--flags", "0x12", "--shape", "square"}, {"wave", "--flags", "0x212"}},
+      {{"spherize", "--fill-mode", "unchanged", "--center-pass", "off"},
+       {"spherize", "--flags", "0x12"}},
+      {{"bending", "--layout", "vertical"}, {"bending", "--flags", "0x201"}},
+      {{"aging", "--seed", "3", "--dust", "off", "--pit-paint", "inverted"},
+       {"aging", "--seed", "3", "--flags", "0x3B"}},  // 0x3F without dust (0x4)
+      {{"glass-effect", "--horizontal-is", "width", "--vertical-is", "0x20"},
+       {"glass-effect", "--flags", "0x22"}},
+  };
+  for (const SameAs& c : cases) {
+    std::vector<std::string> a = c.named, b = c.numeric;
+    a.insert(a.end(), {dir / "in.png", dir / "a.png"});
+    b.insert(b.end(), {dir / "in.png", dir / "b.png"});
+    const auto runA = RunCli(a), runB = RunCli(b);
+    ASSERT_EQ(runA.code, 0) << c.named[0] << " " << runA.err;
+    ASSERT_EQ(runB.code, 0) << c.numeric[0] << " " << runB.err;
+    EXPECT_TRUE(ReadBytes(dir / "a.png") == ReadBytes(dir / "b.png"))
+        << c.named[0] << " " << c.named[1];
+  }
+  const auto bad = RunCli({"wave", "--shape", "blob", dir / "in.png", dir / "x.png"});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("sine|cosine|square|triangle"), std::string::npos) << bad.err;
+  EXPECT_NE(RunCli({"help", "wave"}).out.find("--shape sine|cosine|square|triangle"),
+            std::string::npos);
+}
+
+TEST(Colors, AsPeopleWriteThem) {
+  const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+      // COLORREF 0x00bbggrr
+      {"#FF8000", 0x0080FF},
+      {"#f80", 0x0088FF},
+      {"#000", 0},
+      {"red", 0x0000FF},
+      {"CornflowerBlue", 0xED9564},
+      {"rebeccapurple", 0x993366},
+      {"rgb(1,2,3)", 0x030201},
+      {"rgb( 255 , 0 , 10 )", 0x0A00FF},
+      {"#12", std::nullopt},
+      {"#12345", std::nullopt},
+      {"#ggg", std::nullopt},
+      {"rgb(256,0,0)", std::nullopt},
+      {"rgb(1,2)", std::nullopt},
+      {"rgb(1,2,3", std::nullopt},
+      {"rgb(1,2,3)x", std::nullopt},
+      {"nosuchcolour", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(ParseColorText(text), value) << text;
+}
+
+// The fill colour is --fill-color on every effect; the old --color still works, and the
+// gallery prints commands that paste into a shell.
+TEST(FillColor, OneNameWithTheOldOneAsAlias) {
+  TempDir dir;
+  const Bitmap picture = MakeDemoPicture(40, 30);
+  WriteImage(picture.get(), dir / "in.png");
+  ASSERT_EQ(RunCli({"spherize", "--fill-color", "navy", "--fill-mode", "color", dir / "in.png",
+                    dir / "a.png"})
+                .code,
+            0);
+  ASSERT_EQ(RunCli({"spherize", "--color", "#000080", dir / "in.png", dir / "b.png"}).code, 0);
+  EXPECT_EQ(ReadBytes(dir / "a.png"), ReadBytes(dir / "b.png"));
+  for (int32_t e = 0; e < PxEffectCount(); ++e) {
+    const PxEffectInfo* effect = PxEffectAt(e);
+    for (int32_t i = 0; i < effect->paramCount; ++i)
+      EXPECT_NE(OptionName(effect->params[i]), "--color") << effect->name;
+  }
+  EXPECT_EQ(ShellQuote("#000000"), "'#000000'");
+  EXPECT_EQ(ShellQuote("12,-3"), "12,-3");
+  EXPECT_EQ(ShellQuote("it's"), "'it'\\''s'");
+}
+
+// Sizes in pixels and points take percentages of the processed rectangle.
+TEST(Percentages, ResolveOnTheProcessedRectangle) {
+  const PxEffectInfo* wave = PxFindEffect("wave");
+  ASSERT_NE(wave, nullptr);
+  int32_t amplitude = -1;
+  for (int32_t i = 0; i < wave->paramCount; ++i)
+    if (std::string(wave->params[i].name) == "amplitude") amplitude = i;
+  ASSERT_GE(amplitude, 0);
+  const Bitmap picture = MakeDemoPicture(200, 100);
+  // 2.5% of the smaller side of a 120 x 80 region is 2 pixels.
+  EffectValues values(wave, picture.get(), RECT{10, 10, 130, 90});
+  const ParamValue given = ParseParamValue(wave->params[amplitude], "2.5%");
+  EXPECT_EQ(values.Resolve(amplitude, given).value, 2);
+  EXPECT_THROW(ParseParamValue(wave->params[amplitude], "x%"), ToolError);
+
+  const PxEffectInfo* swirl = PxFindEffect("swirl");
+  const ParamValue centre = ParseParamValue(swirl->params[1], "25%,100%");
+  EffectValues swirlValues(swirl, picture.get(), RECT{10, 10, 130, 90});
+  const ParamValue placed = swirlValues.Resolve(1, centre);
+  EXPECT_EQ(placed.point.x, 40);  // 10 + 25% of 120
+  EXPECT_EQ(placed.point.y, 90);  // 10 + 100% of 80
+  // Angles are no sizes: a percentage is refused.
+  EXPECT_THROW(ParseParamValue(swirl->params[0], "5%"), ToolError);
+}
+
+}  // namespace
+}  // namespace pxfx::cli
