@@ -1,5 +1,8 @@
 // Catalog entries of the generated textures and surface filters.
+#include <cstdlib>
+
 #include "catalog/catalog.h"
+#include "display/display.h"
 
 namespace pxfx::catalog {
 namespace {
@@ -144,6 +147,38 @@ const PxArgumentSet kDryVariants[] = {Variant("2 x 2", kDryEven),
 constexpr PxParamSetting kDryOne[] = {Set("dimension", 1)};
 const PxArgumentSet kDryUnchanged = Variant("dimension 1", kDryOne);
 
+// Rough bricks lit from the upper left over the picture, ramped bevels.
+const PxParamInfo kBricksParams[] = {
+    Uint("brickWidth", "pixels", "width of a brick's face; fitted to the rectangle's width", 0,
+         kUint32Max, 4, 200, 56),
+    Uint("brickHeight", "pixels", "height of a brick's face; fitted to the rectangle's height", 0,
+         kUint32Max, 2, 100, 20),
+    Uint("offsetX", "pixels", "sideways shift of the pattern", 0, kUint32Max, 0, 200, 0),
+    Uint("offsetY", "pixels", "downward shift of the pattern", 0, kUint32Max, 0, 100, 0),
+    Uint("edgeWidth", "pixels", "bevel width on each side of a brick", 0, kUint32Max, 0, 20, 3),
+    Uint("mortarWidth", "pixels", "gap between bricks", 0, kUint32Max, 0, 20, 4),
+    Uint("lightAngle", "degrees", "direction of the light", 0, 360, 0, 360, 135),
+    Uint("rowShift", "pixels", "sideways shift of every other row", 0, kUint32Max, 0, 200, 32),
+    Uint("mortarRoughness", "", "grain of the mortar (0: smooth)", 0, 300, 0, 300, 160),
+    Uint("mortarSmoothing", "pixels", "softening of the mortar's grain", 0, 10, 0, 10, 1),
+    Uint("brickRoughness", "", "grain of the brick faces (0: smooth)", 0, 300, 0, 300, 90),
+    Uint("brickSmoothing", "pixels", "softening of the faces' grain", 0, 10, 0, 10, 2),
+    Color("color", "colour of the mortar and plates with flags 0x10 (else gray)", 0x9AB0C0),
+    Flags("flags",
+          "bits 0-3 bevel profile: 0 flat halves, 1 one ramp, 2 two ramps; 0x10 use "
+          "`color`",
+          0x01),
+};
+constexpr PxParamSetting kBricksColoured[] = {Set("flags", 0x12), Set("lightAngle", 250)};
+constexpr PxParamSetting kBricksFlat[] = {Set("flags", 0x10), Set("lightAngle", 360),
+                                          Set("edgeWidth", 1), Set("offsetY", 7)};
+constexpr PxParamSetting kBricksPlain[] = {Set("lightAngle", 300), Set("mortarRoughness", 0),
+                                           Set("brickRoughness", 0), Set("edgeWidth", 0)};
+const PxArgumentSet kBricksVariants[] = {
+    Variant("coloured mortar, two ramps, light from below left", kBricksColoured),
+    Variant("flat halves one pixel wide, light at 360", kBricksFlat),
+    Variant("no bevels, smooth plates", kBricksPlain)};
+
 const PxEffectInfo kTextureEffects[] = {
     {"aging", "Px_AgingBitmap", kFamily,
      "Old film: grain, contrast loss, scratches, dust and pits (seeded from the clock)",
@@ -203,6 +238,26 @@ const PxEffectInfo kTextureEffects[] = {
        return Px_DryBitmap(b, static_cast<int32_t>(v[0].value), static_cast<uint32_t>(v[1].value));
      },
      CountOf(kDryVariants), kDryVariants, &kDryUnchanged, PX_UNCHANGED_ANSWER},
+    {"bricks", "Px_BricksTextureBitmap", kFamily,
+     "A wall of bevelled, rough bricks and mortar laid over the picture, lit from one side",
+     CountOf(kBricksParams), kBricksParams, STATUS_NULL_BITMAP, PX_TRAIT_EFFECT_BOUNDS,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       auto u = [&](int i) { return static_cast<uint32_t>(v[i].value); };
+       // A brick is at most as large as the processed rectangle: the catalog fits larger ones
+       // to it, so the defaults serve a picture of any size (the export itself refuses them).
+       uint32_t bw = u(0), bh = u(1);
+       if (b && b->StructSize == PX_BITMAP_RECORD_SIZE) {
+         RECT r{0, 0, b->Width, b->Height};
+         GetEffectBounds(b, nullptr, &r);
+         const int64_t w = static_cast<int64_t>(r.right) - r.left;
+         const int64_t h = std::llabs(static_cast<int64_t>(r.bottom) - r.top);
+         if (bw > w) bw = static_cast<uint32_t>(w < 0 ? 0 : w);
+         if (bh > h) bh = static_cast<uint32_t>(h);
+       }
+       return Px_BricksTextureBitmap(b, bw, bh, u(2), u(3), u(4), u(5), u(6), u(7), u(8), u(9),
+                                     u(10), u(11), static_cast<COLORREF>(v[12].value), u(13));
+     },
+     CountOf(kBricksVariants), kBricksVariants},
 };
 
 }  // namespace

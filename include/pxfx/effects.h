@@ -115,6 +115,17 @@ PXFX_API int32_t PXFX_CALL Px_PlasmaFilterBitmap(BitmapRecord* bitmap, const Pla
 /* Dry brush: each pixel takes the per-channel maximum or minimum of its dimension x dimension
    neighbourhood, whichever is nearer in luminance; flags must be 0. */
 PXFX_API int32_t PXFX_CALL Px_DryBitmap(BitmapRecord* bitmap, int32_t dimension, uint32_t flags);
+/* A wall of bevelled bricks lit from lightAngle (degrees, 0-360), sizes in pixels; roughness
+   0-300 and smoothing 0-10 texture the faces and the mortar. flags: bits 0-3 bevel profile 0-2,
+   0x10 paint with `color` (else gray). */
+PXFX_API int32_t PXFX_CALL Px_BricksTextureBitmap(BitmapRecord* bitmap, uint32_t brickWidth,
+                                                  uint32_t brickHeight, uint32_t offsetX,
+                                                  uint32_t offsetY, uint32_t edgeWidth,
+                                                  uint32_t mortarWidth, uint32_t lightAngle,
+                                                  uint32_t rowShift, uint32_t mortarRoughness,
+                                                  uint32_t mortarSmoothing, uint32_t brickRoughness,
+                                                  uint32_t brickSmoothing, COLORREF color,
+                                                  uint32_t flags);
 
 /* Artistic filters. */
 PXFX_API int32_t PXFX_CALL Px_ColoredPencilBitmap(BitmapRecord* bitmap, uint32_t amount,

@@ -855,6 +855,143 @@ inline uint32_t Screen(uint32_t t, uint32_t s, uint32_t top) {
 
 }  // namespace
 
+// ---- surface roughening -----------------------------------------------------------------------
+
+namespace {
+
+inline uint32_t PositionHash(uint32_t x, uint32_t y) {
+  uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return h;
+}
+
+template <class T>
+void AddRowNoise(T* row, int32_t width, int32_t channels, uint32_t amount, int32_t y) {
+  constexpr int64_t kTop = sizeof(T) == 1 ? 255 : 65535;
+  constexpr int64_t kScale = sizeof(T) == 1 ? 1 : 257;
+  for (int32_t x = 0; x < width; ++x) {
+    // amount + 1 steps from -amount / 2 up, the same for every sample of the pixel.
+    const int64_t step = static_cast<int64_t>(
+        PositionHash(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) % (uint64_t{amount} + 1));
+    const int64_t delta = (step - static_cast<int64_t>(amount / 2)) * kScale;
+    for (int32_t c = 0; c < channels; ++c) {
+      const int64_t v = row[x * channels + c] + delta;
+      row[x * channels + c] = static_cast<T>(v < 0 ? 0 : v > kTop ? kTop : v);
+    }
+  }
+}
+
+// Sums the box along one row: out[x] = mean of in[x - r .. x + r], edges repeated.
+template <class T>
+void BoxRow(const T* in, T* out, int32_t width, int32_t channels, int64_t r) {
+  const int64_t n = 2 * r + 1, last = width - 1;
+  for (int32_t c = 0; c < channels; ++c) {
+    uint64_t sum = 0;
+    for (int64_t i = -r; i <= r; ++i) sum += in[std::clamp<int64_t>(i, 0, last) * channels + c];
+    for (int64_t x = 0; x < width; ++x) {
+      out[x * channels + c] = static_cast<T>(sum / n);
+      sum += in[std::min<int64_t>(x + r + 1, last) * channels + c];
+      sum -= in[std::max<int64_t>(x - r, 0) * channels + c];
+    }
+  }
+}
+
+template <class T>
+int32_t SmoothRows(RowAccess* ctx, uint8_t** rows, int32_t width, int32_t height, int32_t channels,
+                   int64_t r, uint8_t* scratch, uint64_t* sums) {
+  const int64_t n = 2 * r + 1, last = height - 1;
+  const int64_t samples = static_cast<int64_t>(width) * channels;
+  for (int64_t i = 0; i < samples; ++i) {
+    uint64_t sum = 0;
+    for (int64_t k = -r; k <= r; ++k) sum += reinterpret_cast<const T*>(rows[std::clamp<int64_t>(k, 0, last)])[i];
+    sums[i] = sum;
+  }
+  T* out = reinterpret_cast<T*>(scratch);
+  for (int64_t y = 0; y < height; ++y) {
+    for (int64_t i = 0; i < samples; ++i) out[i] = static_cast<T>(sums[i] / n);
+    const int32_t status = WriteRow(ctx, out, static_cast<int32_t>(y), 0, 0);
+    if (status != STATUS_OK) return status;
+    const T* in = reinterpret_cast<const T*>(rows[std::min<int64_t>(y + r + 1, last)]);
+    const T* gone = reinterpret_cast<const T*>(rows[std::max<int64_t>(y - r, 0)]);
+    for (int64_t i = 0; i < samples; ++i) sums[i] += static_cast<uint64_t>(in[i]) - gone[i];
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+int32_t AddBitmapNoise(BitmapRecord* bitmap, uint32_t amount, int32_t /*distribution*/) {
+  RowAccess* ctx = nullptr;
+  int32_t status = OpenRowAccess(bitmap, &ctx, 2);
+  if (status != STATUS_OK) return status;
+  void* row = AllocRowBuffer(ctx);
+  if (!row) status = STATUS_NO_MEMORY;
+  for (int32_t y = 0; status == STATUS_OK && y < bitmap->Height; ++y) {
+    status = ReadRow(ctx, row, y, 0, 0);
+    if (status != STATUS_OK) break;
+    if (ctx->bits == 16)
+      AddRowNoise(static_cast<uint16_t*>(row), bitmap->Width, ctx->channels, amount, y);
+    else
+      AddRowNoise(static_cast<uint8_t*>(row), bitmap->Width, ctx->channels, amount, y);
+    status = WriteRow(ctx, row, y, 0, 0);
+  }
+  FreeTracked(row, __LINE__, kFile);
+  CloseRowAccess(ctx);
+  return status;
+}
+
+int32_t SmoothBitmap(BitmapRecord* bitmap, uint32_t radius) {
+  if (radius == 0) return STATUS_OK;
+  RowAccess* ctx = nullptr;
+  int32_t status = OpenRowAccess(bitmap, &ctx, 2);
+  if (status != STATUS_OK) return status;
+  const int32_t width = bitmap->Width, height = bitmap->Height > 0 ? bitmap->Height : 0;
+  const int64_t r = radius;
+  const size_t samples = static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(ctx->channels);
+  auto** rows = static_cast<uint8_t**>(AllocTracked(static_cast<size_t>(height), sizeof(uint8_t*), __LINE__, kFile));
+  void* scratch = AllocRowBuffer(ctx);
+  auto* sums = static_cast<uint64_t*>(AllocTracked(samples, sizeof(uint64_t), __LINE__, kFile));
+  if (!rows || !scratch || !sums) status = STATUS_NO_MEMORY;
+  if (rows) FillBytes(rows, 0, static_cast<size_t>(height) * sizeof(uint8_t*));
+  // Every row softened along itself first, held for the pass down the columns.
+  for (int32_t y = 0; status == STATUS_OK && y < height; ++y) {
+    rows[y] = static_cast<uint8_t*>(AllocRowBuffer(ctx));
+    if (!rows[y]) {
+      status = STATUS_NO_MEMORY;
+      break;
+    }
+    status = ReadRow(ctx, scratch, y, 0, 0);
+    if (status != STATUS_OK) break;
+    if (ctx->bits == 16)
+      BoxRow(static_cast<const uint16_t*>(scratch), reinterpret_cast<uint16_t*>(rows[y]), width, ctx->channels, r);
+    else
+      BoxRow(static_cast<const uint8_t*>(scratch), rows[y], width, ctx->channels, r);
+  }
+  if (status == STATUS_OK && height > 0 && width > 0) {
+    if (ctx->bits == 16)
+      status = SmoothRows<uint16_t>(ctx, rows, width, height, ctx->channels, r, static_cast<uint8_t*>(scratch), sums);
+    else
+      status = SmoothRows<uint8_t>(ctx, rows, width, height, ctx->channels, r, static_cast<uint8_t*>(scratch), sums);
+  }
+  if (rows) {
+    for (int32_t y = 0; y < height; ++y) FreeTracked(rows[y], __LINE__, kFile);
+    FreeTracked(rows, __LINE__, kFile);
+  }
+  FreeTracked(sums, __LINE__, kFile);
+  FreeTracked(scratch, __LINE__, kFile);
+  CloseRowAccess(ctx);
+  return status;
+}
+
+int32_t SkipRows(RowAccess* context, int32_t rows) {
+  if (!context) return STATUS_BAD_PARAMETER;
+  return rows > 0 ? AdvancePassProgress(context, static_cast<uint32_t>(rows)) : STATUS_OK;
+}
+
 int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width, int32_t height,
                        BitmapRecord* source, int32_t sourceX, int32_t sourceY, uint32_t operation) {
   if (!target || !source) return STATUS_NULL_BITMAP;

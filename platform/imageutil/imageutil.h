@@ -80,6 +80,20 @@ constexpr uint32_t kCombineRegionCopy = 48;  // the same, only where the source 
 int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width, int32_t height,
                        BitmapRecord* source, int32_t sourceX, int32_t sourceY, uint32_t operation);
 
+// ---- surface roughening -----------------------------------------------------------------------
+
+// Roughens a whole bitmap (a scratch plate; no pass, so neither masked nor counted): every pixel
+// moves all its samples by one amount, a hash of its position spread evenly over
+// -amount / 2 .. amount / 2 levels of 255 (times 257 on 16-bit rows), as grain in a surface of
+// that colour. `distribution` 0 is the even spread, the only one there is. 1 or a row status.
+int32_t AddBitmapNoise(BitmapRecord* bitmap, uint32_t amount, int32_t distribution);
+// Softens a whole bitmap in place with a box of 2 radius + 1 pixels, rows then columns, edges
+// repeated (radius 0 does nothing). 1, STATUS_NO_MEMORY or a row status.
+int32_t SmoothBitmap(BitmapRecord* bitmap, uint32_t radius);
+// Stands for writing `rows` rows that keep their content: the pass advances as if they had been
+// written, and the host's answer comes back.
+int32_t SkipRows(RowAccess* context, int32_t rows);
+
 // ---- the wave machinery ----------------------------------------------------------------------
 
 // destination[i] = source[(c - n/2 + i) mod n] for a ring of n row pointers: source[c] lands in
