@@ -1,10 +1,58 @@
 // Catalog entries of the artistic filters.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "catalog/catalog.h"
+#include "pxfx/host.h"
 
 namespace pxfx::catalog {
 namespace {
 
 constexpr const char* kFamily = "Artistic filters";
+
+const PxParamInfo kCanvasParams[] = {
+    Picture("texture", "the canvas: a picture of the weave (default: a linen weave of our own)"),
+    Uint("imageAmount", "percent", "share of the picture kept; 0 leaves the texture alone", 0, 100,
+         0, 100, 80),
+    Uint("textureContrast", "percent", "contrast of the texture", 0, 200, 0, 200, 100),
+    Int("offsetX", "pixels", "horizontal shift of the texture; 0 or less adds its width once",
+        kInt32Min, kInt32Max, 0, 64, 0),
+    Int("offsetY", "pixels", "vertical shift of the texture; 0 or less adds its height once",
+        kInt32Min, kInt32Max, 0, 64, 0),
+    Int("stagger", "pixels", "tiled: shift of each vertical repeat against the one above",
+        kInt32Min, kInt32Max, 0, 64, 0),
+    Flags("flags",
+          "bits 4-7: 0x00 stretch, 0x10 tile; bits 0-3: resize mode 0, 2 or 4 when stretching",
+          0x10),
+};
+
+// The built-in canvas: a plain weave of threads two cells wide, each passing over one crossing
+// thread and under the next, rounded across its width, with a little irregularity in the yarn.
+// 8-bit gray, 48 x 48 pixels, so that it tiles without a seam.
+int32_t MakeWeave(BitmapRecord* texture) {
+  constexpr int32_t kSize = 48, kCell = 4;
+  int32_t status = PxBitmapCreate(texture, kSize, kSize, 8, PX_ORDER_RGB, 1);
+  if (status != STATUS_OK) return status;
+  uint8_t row[kSize];
+  for (int32_t y = 0; y < kSize; ++y) {
+    for (int32_t x = 0; x < kSize; ++x) {
+      const bool warpOver = ((x / kCell) + (y / kCell)) % 2 == 0;
+      const double u = ((x % kCell) + 0.5) / kCell, v = ((y % kCell) + 0.5) / kCell;
+      const double across = std::sin(3.1415926535 * (warpOver ? u : v));
+      const double along = std::sin(3.1415926535 * (warpOver ? v : u));
+      uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+      h ^= h >> 13;
+      h *= 0x5bd1e995u;
+      h ^= h >> 15;
+      const double yarn = static_cast<double>(h % 17) - 8.0;
+      const double level = 70.0 + 120.0 * across * (0.7 + 0.3 * along) + yarn;
+      row[x] = static_cast<uint8_t>(level < 0 ? 0 : level > 255 ? 255 : level);
+    }
+    PxBitmapSetRow(texture, y, row);
+  }
+  return STATUS_OK;
+}
 
 const PxParamInfo kPencilParams[] = {
     Uint("amount", "percent", "share of the pencil change applied; 0 leaves the picture", 0, 100, 0,
@@ -92,7 +140,36 @@ constexpr PxParamSetting kBallsEllipses[] = {Set("flags", 0x2225)};
 const PxArgumentSet kBallsVariants[] = {Variant("rings, flat discs, multiplied", kBallsRings),
                                         Variant("elliptical rings, balls, mixed", kBallsEllipses)};
 
+constexpr PxParamSetting kCanvasStretch[] = {Set("flags", 0x02), Set("offsetX", 5)};
+constexpr PxParamSetting kCanvasStagger[] = {Set("stagger", 7), Set("offsetY", 3)};
+constexpr PxParamSetting kCanvasTextureOnly[] = {Set("imageAmount", 0), Set("flags", 0x04)};
+const PxArgumentSet kCanvasVariants[] = {
+    Variant("stretched, linear", kCanvasStretch), Variant("staggered repeats", kCanvasStagger),
+    Variant("texture alone, smooth stretch", kCanvasTextureOnly)};
+
 const PxEffectInfo kArtisticEffects[] = {
+    {"canvas", "Px_CanvasBitmap", kFamily, "Paints the picture on a textured canvas",
+     CountOf(kCanvasParams), kCanvasParams, STATUS_BAD_BITMAP, 0,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       BitmapRecord weave;
+       std::memset(&weave, 0, sizeof(weave));
+       BitmapRecord* texture = v[0].bitmap;
+       if (!texture) {
+         const int32_t status = MakeWeave(&weave);
+         if (status != STATUS_OK) {
+           PxBitmapFree(&weave);
+           return status;
+         }
+         texture = &weave;
+       }
+       const int32_t status = Px_CanvasBitmap(
+           b, texture, static_cast<uint32_t>(v[1].value), static_cast<uint32_t>(v[2].value),
+           static_cast<int32_t>(v[3].value), static_cast<int32_t>(v[4].value),
+           static_cast<int32_t>(v[5].value), static_cast<uint32_t>(v[6].value));
+       PxBitmapFree(&weave);
+       return status;
+     },
+     CountOf(kCanvasVariants), kCanvasVariants},
     {"colored-pencil", "Px_ColoredPencilBitmap", kFamily,
      "Redraws the picture as coloured pencil strokes on white paper", CountOf(kPencilParams),
      kPencilParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE,

@@ -128,6 +128,11 @@ PXFX_API int32_t PXFX_CALL Px_BricksTextureBitmap(BitmapRecord* bitmap, uint32_t
                                                   uint32_t flags);
 
 /* Artistic filters. */
+/* flags: bits 4-7 0x00 stretch the texture (bits 0-3 the resize mode 0, 2 or 4), 0x10 tile it. */
+PXFX_API int32_t PXFX_CALL Px_CanvasBitmap(BitmapRecord* bitmap, BitmapRecord* texture,
+                                           uint32_t imageAmount, uint32_t textureContrast,
+                                           int32_t offsetX, int32_t offsetY, int32_t stagger,
+                                           uint32_t flags);
 PXFX_API int32_t PXFX_CALL Px_ColoredPencilBitmap(BitmapRecord* bitmap, uint32_t amount,
                                                   uint32_t filterLevel, uint32_t flags);
 PXFX_API int32_t PXFX_CALL Px_ImpressionistBitmap(BitmapRecord* bitmap, uint32_t horizontalSize,
