@@ -128,6 +128,59 @@ const PxArgumentSet kDiceVariants[] = {
     Variant("square pieces with strips, borders", kDiceSquares),
     Variant("oblong pieces mirrored, seeded from the clock", kDiceOblong)};
 
+// Light grout lines added over the picture on a black mask, then a relief shadow from them.
+const PxParamInfo kMosaicParams[] = {
+    Uint("mixPercent", "percent", "weight of both the mask and the picture in the sum", 0, 100, 0,
+         100, 100),
+    Uint("lineWidth", "pixels", "pen width of the grout lines", 1, 15, 1, 15, 3),
+    Uint("tileWidth", "pixels or degrees",
+         "grid: distance between vertical lines; rings: angle between rays (1 to 360)", 1,
+         kUint32Max, 4, 200, 32),
+    Uint("tileHeight", "pixels",
+         "grid: distance between horizontal lines; rings: distance between rings (at most the "
+         "diagonal)",
+         1, kUint32Max, 4, 200, 32),
+    Point("center", "rings: the centre, inside the processed rectangle (from its corner)", 500,
+          500),
+    Flags("patternFlags",
+          "bits 0-3: 0 grid, 1 rings and rays, 2-15 no lines; bits 4-7: 1 or 2 a shadow in gray "
+          "mode 0 or 1; at most 0x21",
+          0x10),
+    Uint("shadowParamA", "", "shadow direction, 0 to 7", 0, kUint32Max, 0, 7, 3),
+    Uint("shadowParamB", "", "shadow threshold, 0 to 255", 0, kUint32Max, 0, 255, 16),
+    Color("lineColor", "colour of the grout lines", 0xA0A0A0),
+    Color("backgroundColor", "colour of the mask between the lines", 0x000000),
+};
+
+int32_t PXFX_CALL InvokeMosaic(BitmapRecord* b, const PxParamValue* v) {
+  MosaicTilesRecord r{};
+  r.structSize = sizeof(MosaicTilesRecord);
+  r.mixPercent = static_cast<uint32_t>(v[0].value);
+  r.lineWidth = static_cast<uint32_t>(v[1].value);
+  r.tileWidth = static_cast<uint32_t>(v[2].value);
+  r.tileHeight = static_cast<uint32_t>(v[3].value);
+  r.centerX = v[4].point.x;
+  r.centerY = v[4].point.y;
+  r.patternFlags = static_cast<uint32_t>(v[5].value);
+  r.shadowParamA = static_cast<uint32_t>(v[6].value);
+  r.shadowParamB = static_cast<uint32_t>(v[7].value);
+  r.lineColor = static_cast<COLORREF>(v[8].value);
+  r.backgroundColor = static_cast<COLORREF>(v[9].value);
+  return Px_MosaicTilesBitmap(b, &r, 0);
+}
+
+// The sweeps' pictures are 15 x 11: rings 4 apart reach their diagonal.
+constexpr PxParamSetting kMosaicRings[] = {Set("patternFlags", 0x21), Set("tileWidth", 30),
+                                           Set("tileHeight", 4), Set("lineWidth", 1)};
+constexpr PxParamSetting kMosaicHalf[] = {Set("patternFlags", 0x00), Set("mixPercent", 50),
+                                          Set("backgroundColor", 0x808080), Set("tileWidth", 5),
+                                          Set("tileHeight", 4)};
+constexpr PxParamSetting kMosaicBlank[] = {Set("patternFlags", 0x02)};
+const PxArgumentSet kMosaicVariants[] = {
+    Variant("rings and rays, shadow from the gray levels", kMosaicRings),
+    Variant("grid mixed half and half with a gray mask, no shadow", kMosaicHalf),
+    Variant("no lines: the plain mask", kMosaicBlank)};
+
 const PxEffectInfo kTileEffects[] = {
     {"pixelate", "Px_PixelateBitmap", kFamily,
      "Blocks of one colour: the maximum, minimum or average of rectangular or polar cells",
@@ -180,6 +233,11 @@ const PxEffectInfo kTileEffects[] = {
            static_cast<COLORREF>(v[4].value));
      },
      CountOf(kDiceVariants), kDiceVariants},
+    {"mosaic-tiles", "Px_MosaicTilesBitmap", kFamily,
+     "Tiles: wavy grout lines in a grid or in rings and rays, mixed in, with a relief shadow",
+     CountOf(kMosaicParams), kMosaicParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_EFFECT_BOUNDS | PX_TRAIT_DRAWS_RANDOM, InvokeMosaic, CountOf(kMosaicVariants),
+     kMosaicVariants},
 };
 
 }  // namespace

@@ -182,6 +182,27 @@ PXFX_API int32_t PXFX_CALL Px_GlowFilterBitmap(BitmapRecord* bitmap, uint32_t di
                                                uint32_t gain, uint32_t threshold, int32_t flags);
 
 /* Tiles, mosaics and cells. */
+/* The tile pattern of Px_MosaicTilesBitmap (48 bytes). patternFlags bits 0-3: 0 a grid of wavy
+   lines tileWidth x tileHeight apart, 1 rings tileHeight apart and rays every tileWidth degrees
+   round (centerX, centerY) of the processed rectangle; bits 4-7: 1 or 2 add a shadow of gray
+   mode 0 or 1 (shadowParamA direction, shadowParamB threshold). Colours are taken as given. */
+typedef struct MosaicTilesRecord {
+  uint32_t structSize; /* 48 */
+  uint32_t mixPercent; /* 0 to 100: each of mask and picture weighs mixPercent / 100 */
+  uint32_t lineWidth;  /* 1 to 15 */
+  uint32_t tileWidth;
+  uint32_t tileHeight;
+  int32_t centerX;
+  int32_t centerY;
+  uint32_t patternFlags; /* at most 0x21 */
+  uint32_t shadowParamA; /* 0 to 7 */
+  uint32_t shadowParamB; /* 0 to 255 */
+  COLORREF lineColor;
+  COLORREF backgroundColor;
+} MosaicTilesRecord;
+
+PXFX_API int32_t PXFX_CALL Px_MosaicTilesBitmap(BitmapRecord* bitmap,
+                                                const MosaicTilesRecord* params, uint32_t flags);
 /* flags: bits 0-3 cell value (0 maximum, 1 minimum, 2 average); 0x10 rectangular cells, 0x20
    polar cells round `center`; 0x100 cellWidth is a count (else a size), 0x200 it is a size;
    0x400 cellHeight is a count (else a size), 0x800 it is a size. */
