@@ -18,15 +18,14 @@
 
 #include "bitmap.h"
 #include "demo_picture.h"
+#include "docs.h"
 #include "gallery.h"
 #include "image_io.h"
+#include "json.h"
 #include "params.h"
 #include "progress.h"
 #include "pxfx/host.h"
-
-#ifndef PXFX_VERSION_STRING
-#define PXFX_VERSION_STRING "unknown"
-#endif
+#include "pxfx/version.h"
 
 namespace pxfx::cli {
 namespace {
@@ -740,12 +739,15 @@ int ParseCommand(const std::vector<std::string>& args, const ToolIo& io, StepSpe
       "Run 'pxfx list' for the effects and 'pxfx help EFFECT' for one effect's parameters.\n" +
       std::string(kFileNote) + "\n");
 
+  bool listJson = false, helpJson = false;
   CLI::App* list = app.add_subcommand("list", "list the effects by family");
   list->group("Commands");
+  list->add_flag("--json", listJson, "the whole catalog as JSON");
   std::string helpEffect;
   CLI::App* help = app.add_subcommand("help", "describe one effect and its parameters");
   help->group("Commands");
   help->add_option("EFFECT", helpEffect, "effect name");
+  help->add_flag("--json", helpJson, "the effect as JSON");
 
   std::string galleryInput, galleryDir, gallerySize, gallerySeed;
   bool galleryQuiet = false;
@@ -764,6 +766,12 @@ int ParseCommand(const std::vector<std::string>& args, const ToolIo& io, StepSpe
                    "generator seed and pinned clock for every effect (default 1)")
       ->type_name("N");
   gallery->add_flag("-q,--quiet", galleryQuiet, "no progress bar and no summary");
+
+  // The man page and the completions, for the build; not listed in the help.
+  std::string generateWhat;
+  CLI::App* generate = app.add_subcommand("generate", "");
+  generate->group("");
+  generate->add_option("WHAT", generateWhat, "man, bash or zsh")->required();
 
   std::string demoOutput, demoSize;
   CLI::App* demo = app.add_subcommand("demo", "write the built-in picture");
@@ -810,8 +818,8 @@ int ParseCommand(const std::vector<std::string>& args, const ToolIo& io, StepSpe
         if (a.find('=') == std::string::npos) ++i;
       }
       if (!option) {
-        const bool isEffect =
-            chosen != list && chosen != help && chosen != gallery && chosen != demo;
+        const bool isEffect = chosen != list && chosen != help && chosen != gallery &&
+                              chosen != demo && chosen != generate;
         io.err << "pxfx: " << args[0] << " has no " << (isEffect ? "parameter " : "option ") << name
                << (isEffect ? " (pxfx help " + args[0] + " lists them)" : "") << "\n";
         return kExitUsage;
@@ -859,7 +867,7 @@ int ParseCommand(const std::vector<std::string>& args, const ToolIo& io, StepSpe
   }
 
   if (list->parsed()) {
-    io.out << EffectList();
+    io.out << (listJson ? CatalogJson(PXFX_VERSION_STRING) : EffectList());
     return kExitOk;
   }
   if (help->parsed()) {
@@ -872,7 +880,18 @@ int ParseCommand(const std::vector<std::string>& args, const ToolIo& io, StepSpe
       io.err << "pxfx: unknown effect '" << helpEffect << "' (pxfx list shows the effects)\n";
       return kExitUsage;
     }
-    io.out << EffectHelp(effect);
+    io.out << (helpJson ? EffectJson(effect) + "\n" : EffectHelp(effect));
+    return kExitOk;
+  }
+  if (generate->parsed()) {
+    if (generateWhat == "man")
+      io.out << ManPage();
+    else if (generateWhat == "bash")
+      io.out << BashCompletion();
+    else if (generateWhat == "zsh")
+      io.out << ZshCompletion();
+    else
+      throw ToolError("generate: '" + generateWhat + "' is none of man, bash, zsh", kExitUsage);
     return kExitOk;
   }
   if (gallery->parsed())
@@ -928,8 +947,7 @@ int Run(const std::vector<std::string>& args, const ToolIo& io) {
 }  // namespace
 
 std::string VersionText() {
-  return std::string("pxfx ") + PXFX_VERSION_STRING + " (" + std::to_string(PxEffectCount()) +
-         " effects)";
+  return std::string("pxfx ") + PxVersion() + " (" + std::to_string(PxEffectCount()) + " effects)";
 }
 
 std::string EffectList() {

@@ -9,6 +9,7 @@
 #include "demo_picture.h"
 #include "image_io.h"
 #include "params.h"
+#include "pxfx/version.h"
 
 namespace pxfx::cli {
 namespace {
@@ -157,6 +158,15 @@ TEST(Percentages, ResolveOnTheProcessedRectangle) {
   EXPECT_EQ(placed.point.y, 90);  // 10 + 100% of 80
   // Angles are no sizes: a percentage is refused.
   EXPECT_THROW(ParseParamValue(swirl->params[0], "5%"), ToolError);
+}
+
+// The headers' version and the library's agree, and --version shows it.
+TEST(Version, MacrosAndFunctionAgree) {
+  EXPECT_STREQ(PxVersion(), PXFX_VERSION_STRING);
+  EXPECT_EQ(PxVersionNumber(), PXFX_VERSION_NUMBER);
+  EXPECT_EQ(PXFX_VERSION_NUMBER,
+            PXFX_VERSION_MAJOR * 10000 + PXFX_VERSION_MINOR * 100 + PXFX_VERSION_PATCH);
+  EXPECT_EQ(RunCli({"--version"}).out.rfind(std::string("pxfx ") + PXFX_VERSION_STRING, 0), 0u);
 }
 
 }  // namespace
