@@ -116,7 +116,7 @@ struct EffectCommand {
   std::vector<std::string> text;
   std::vector<CLI::Option*> options;
   std::string region, ellipse, mask, seed;
-  std::string format, quality, compression, maxPixels, outDir, jobs, alpha;
+  std::string format, quality, compression, maxPixels, outDir, jobs, alpha, threads;
   std::vector<std::string> files;
   std::vector<std::pair<CLI::Option*, const std::string*>> valued;  // the tool's own options
   // Named fields of the flags words: --shape triangle sets the shape bits of --flags.
@@ -216,6 +216,11 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
   CLI::Option* jobs = sub->add_option(ToolFlag(effect, "--jobs", "--tool-jobs"), command.jobs,
                                       "files processed at once (default: every core)")
                           ->type_name("N");
+  CLI::Option* threads =
+      sub->add_option(ToolFlag(effect, "--threads", "--tool-threads"), command.threads,
+                      "threads for each effect (default: the cores shared among the files "
+                      "processed at once); the picture is the same at every count")
+          ->type_name("N");
   CLI::Option* alpha =
       sub->add_option(ToolFlag(effect, "--alpha", "--tool-alpha"), command.alpha,
                       "warp: the remapping effects move the alpha channel with the picture "
@@ -236,7 +241,8 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
                     {maxPixels, &command.maxPixels},
                     {outDir, &command.outDir},
                     {jobs, &command.jobs},
-                    {alpha, &command.alpha}};
+                    {alpha, &command.alpha},
+                    {threads, &command.threads}};
 }
 
 uint32_t ParseSeed(const std::string& option, const std::string& text) {
@@ -340,7 +346,7 @@ struct StepSpec {
   std::vector<std::optional<std::string>> params;  // the text of each given parameter
   std::vector<std::string> flags;                  // each parameter's option name
   std::optional<std::string> region, ellipse, mask, seed;
-  std::optional<std::string> format, quality, compression, maxPixels, outDir, jobs, alpha;
+  std::optional<std::string> format, quality, compression, maxPixels, outDir, jobs, alpha, threads;
   bool quiet = false, noAutorotate = false, strip = false;
   std::vector<std::string> files;
   struct FieldText {
@@ -352,7 +358,7 @@ struct StepSpec {
 
   // Options that belong to the files rather than to one effect of a chain.
   bool HasFileOptions() const {
-    return format || quality || compression || maxPixels || outDir || jobs || alpha ||
+    return format || quality || compression || maxPixels || outDir || jobs || alpha || threads ||
            noAutorotate || strip || !files.empty();
   }
 };
@@ -373,7 +379,7 @@ StepSpec Snapshot(const EffectCommand& command) {
   }
   std::optional<std::string>* targets[] = {
       &spec.region,      &spec.ellipse,   &spec.mask,   &spec.seed, &spec.format, &spec.quality,
-      &spec.compression, &spec.maxPixels, &spec.outDir, &spec.jobs, &spec.alpha};
+      &spec.compression, &spec.maxPixels, &spec.outDir, &spec.jobs, &spec.alpha, &spec.threads};
   for (size_t i = 0; i < command.valued.size(); ++i)
     *targets[i] = Given(command.valued[i].first, *command.valued[i].second);
   spec.quiet = command.quiet;
@@ -627,6 +633,11 @@ int RunSteps(const std::vector<StepSpec>& specs, const ToolIo& io) {
     files.push_back({last.files[0], last.files[1]});
   }
   for (const auto& [input, output] : files) CheckOutputName(output, settings.write);
+  // Every core by default, shared among the files processed at once.
+  const int busy = std::max(1, std::min(jobCount, static_cast<int>(files.size())));
+  PxSetThreadCount(last.threads
+                       ? static_cast<int32_t>(ParseBounded("--threads", *last.threads, 1, 256))
+                       : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / busy));
   if (!last.outDir) CheckOutputDirectory(files[0].second);
 
   RunScope scope;
@@ -861,7 +872,7 @@ int ParseCommand(const std::vector<std::string>& args, const ToolIo& io, StepSpe
     for (std::string* text :
          {&command->region, &command->ellipse, &command->mask, &command->seed, &command->format,
           &command->quality, &command->compression, &command->maxPixels, &command->outDir,
-          &command->jobs, &command->alpha})
+          &command->jobs, &command->alpha, &command->threads})
       RestoreEmpty(*text);
     for (std::string& text : command->files) RestoreEmpty(text);
   }
