@@ -218,8 +218,8 @@ void AddEffectCommand(CLI::App& app, EffectCommand& command) {
                           ->type_name("N");
   CLI::Option* threads =
       sub->add_option(ToolFlag(effect, "--threads", "--tool-threads"), command.threads,
-                      "threads for each effect (default: the cores shared among the files "
-                      "processed at once); the picture is the same at every count")
+                      "threads for each effect, 0 for every core (default: the cores shared "
+                      "among the files processed at once); the picture is the same at every count")
           ->type_name("N");
   CLI::Option* alpha =
       sub->add_option(ToolFlag(effect, "--alpha", "--tool-alpha"), command.alpha,
@@ -633,11 +633,13 @@ int RunSteps(const std::vector<StepSpec>& specs, const ToolIo& io) {
     files.push_back({last.files[0], last.files[1]});
   }
   for (const auto& [input, output] : files) CheckOutputName(output, settings.write);
-  // Every core by default, shared among the files processed at once.
+  // Every core by default (0: the cores this process may run on), shared among the files
+  // processed at once.
   const int busy = std::max(1, std::min(jobCount, static_cast<int>(files.size())));
-  PxSetThreadCount(last.threads
-                       ? static_cast<int32_t>(ParseBounded("--threads", *last.threads, 1, 256))
-                       : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / busy));
+  PxSetThreadCount(
+      last.threads ? static_cast<int32_t>(ParseBounded("--threads", *last.threads, 0, 256))
+      : busy == 1  ? 0
+                   : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / busy));
   if (!last.outDir) CheckOutputDirectory(files[0].second);
 
   RunScope scope;

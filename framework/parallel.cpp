@@ -17,6 +17,10 @@
 #ifdef _OPENMP
 #include <omp.h>
 #endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <pthread.h>
+#include <signal.h>
+#endif
 
 #include "pxfx/host.h"
 
@@ -37,6 +41,35 @@ int32_t RunLength(int64_t rows, int32_t threads) {
   return static_cast<int32_t>(
       std::clamp<int64_t>(rows / (16 * static_cast<int64_t>(threads)), 1, 16));
 }
+
+// The runtime's worker threads take none of the host's asynchronous signals (interrupts,
+// terminations, timers, job control), so its handlers run on its own threads as they would
+// without ours: a handler that ends the process, or a host that stops itself and is resumed,
+// sees the same thing at every thread count. New workers inherit the mask from the calling
+// thread, which holds the signals back only while the team starts; workers the runtime made
+// for someone else mask them on their first run.
+struct HostSignals {
+#if defined(__unix__) || defined(__APPLE__)
+  sigset_t set, caller;
+  HostSignals() {
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGCHLD, SIGWINCH,
+                  SIGTSTP, SIGCONT})
+      sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &caller);
+  }
+  void RestoreCaller() { pthread_sigmask(SIG_SETMASK, &caller, nullptr); }
+  void KeepOffWorker() {
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  }
+#else
+  void RestoreCaller() {}
+  void KeepOffWorker() {}
+#endif
+};
 
 int32_t Sequential(RowAccess* ctx, int32_t top, int32_t bottom, int32_t slots, BandMode mode,
                    void* user, BandPrimeFn prime, BandRowFn row) {
@@ -129,10 +162,15 @@ int32_t RunBands(RowAccess* ctx, int32_t top, int32_t bottom, int32_t slots, Ban
     reported.store(taken, std::memory_order_release);
   };
 
+  HostSignals signals;
 #pragma omp parallel num_threads(threads)
   {
     const int32_t tid = omp_get_thread_num();
     const int32_t team = omp_get_num_threads();
+    if (tid == 0)
+      signals.RestoreCaller();
+    else
+      signals.KeepOffWorker();
     const int32_t ahead = kRowsAheadPerThread * team;
     if (prime) {
 #pragma omp for schedule(dynamic, 1)

@@ -5,6 +5,16 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#endif
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +301,36 @@ TEST(ThreadsHosts, InsideAHostRegionAndFromSeveralHostThreads) {
   }
   for (const Outcome& r : fromThreads) EXPECT_TRUE(r.bytes == one.bytes) << "from a host thread";
 }
+
+#ifdef __linux__
+// The runtime's workers leave the host's asynchronous signals to the host's own threads: a tool
+// that stops itself in its progress callback and is then interrupted must run its handler on
+// the thread that stopped, not on a worker that the next callback stops again.
+TEST(ThreadsHosts, WorkersLeaveTheHostsSignalsAlone) {
+  sigset_t before, after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  ThreadCount threads(4);
+  const Outcome out = RunOnce(*PxFindEffect("swirl"), AllFormats()[3], 64, 48, Shape::Plain);
+  ASSERT_EQ(out.status, STATUS_OK);
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  EXPECT_EQ(sigismember(&after, SIGINT), sigismember(&before, SIGINT))
+      << "the caller's mask changed";
+  const std::string self = std::to_string(syscall(SYS_gettid));
+  int workers = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigBlk:", 0) != 0) continue;
+      const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(blocked >> (s - 1) & 1) << "signal " << s;
+      ++workers;
+    }
+  }
+  EXPECT_GT(workers, 0) << "the effect ran on the calling thread alone";
+}
+#endif
 
 TEST(ThreadsCount, DefaultAllCoresAndRefusals) {
   EXPECT_EQ(PxGetThreadCount(), 1) << "the library starts with one thread";
