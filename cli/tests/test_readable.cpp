@@ -9,6 +9,7 @@
 #include "demo_picture.h"
 #include "image_io.h"
 #include "params.h"
+#include "pxfx/flags.h"
 #include "pxfx/version.h"
 
 namespace pxfx::cli {
@@ -158,6 +159,46 @@ TEST(Percentages, ResolveOnTheProcessedRectangle) {
   EXPECT_EQ(placed.point.y, 90);  // 10 + 100% of 80
   // Angles are no sizes: a percentage is refused.
   EXPECT_THROW(ParseParamValue(swirl->params[0], "5%"), ToolError);
+}
+
+uint32_t FieldValue(const char* effectName, const char* fieldName, const char* valueName) {
+  const PxEffectInfo* effect = PxFindEffect(effectName);
+  for (int32_t i = 0; effect && i < effect->paramCount; ++i)
+    for (int32_t f = 0; f < effect->params[i].fieldCount; ++f)
+      if (std::string(effect->params[i].fields[f].name) == fieldName) {
+        const auto v = ParseFieldValue(effect->params[i].fields[f], valueName);
+        if (v) return *v;
+      }
+  ADD_FAILURE() << effectName << " " << fieldName << " " << valueName;
+  return 0xFFFFFFFFu;
+}
+
+// The public constants say what the catalog's named fields say.
+TEST(FlagConstants, MatchTheCatalogFields) {
+  const std::tuple<const char*, const char*, const char*, uint32_t> cases[] = {
+      {"spherize", "fill-mode", "edge", PX_FILL_EDGE},
+      {"punch", "fill-mode", "unchanged", PX_FILL_UNCHANGED},
+      {"spherize", "center-pass", "off", PX_NO_CENTER_PASS},
+      {"wave", "edge-mode", "repeat", PX_EDGE_REPEAT},
+      {"wave", "wavelength-mode", "periods", PX_WAVELENGTH_PERIODS},
+      {"wave", "shape", "triangle", PX_WAVE_SHAPE_TRIANGLE},
+      {"wave", "shape", "cosine", PX_WAVE_SHAPE_COSINE},
+      {"glass-effect", "horizontal-is", "width", PX_GLASS_HORIZONTAL_WIDTH},
+      {"glass-effect", "vertical-is", "height", PX_GLASS_VERTICAL_HEIGHT},
+      {"polar", "direction", "from-polar", PX_POLAR_FROM_POLAR},
+      {"tunnel", "wrap", "width", PX_TUNNEL_WRAP_WIDTH},
+      {"tunnel", "background", "unchanged", PX_BACKGROUND_UNCHANGED},
+      {"bending", "layout", "vertical", PX_BEND_VERTICAL},
+      {"free-plane-bend", "passes", "both", PX_PLANE_BEND_BOTH},
+      {"plane", "lower-plane", "on", PX_PLANE_LOWER},
+      {"plane-bend", "planes", "walls", PX_PLANE_WALLS},
+      {"zig-zag", "style", "shift", PX_ZIGZAG_SHIFT},
+      {"free-hand-shear", "direction", "columns", PX_SHEAR_COLUMNS},
+      {"aging", "dust", "on", PX_AGING_DUST},
+      {"aging", "pit-paint", "painted", PX_AGING_PAINT_PITS},
+  };
+  for (const auto& [effect, field, value, constant] : cases)
+    EXPECT_EQ(FieldValue(effect, field, value), constant) << effect << " " << field << " " << value;
 }
 
 // The headers' version and the library's agree, and --version shows it.
