@@ -39,14 +39,32 @@ void Convolve(const Kernel& k, uint8_t* row, int32_t channels, int32_t channel, 
   const int64_t last = width - 1, r = k.r;
   const uint16_t* K = k.weights;
   auto at = [&](int64_t x) -> uint32_t { return row[x * channels + channel]; };
-  for (int64_t x = rc.left; x < rc.right; ++x) {
+  auto edge = [&](int64_t x) {
     uint32_t sum = K[r] * at(x);
     for (int64_t j = 0; j < r; ++j)
       sum += K[j] * (at(std::max<int64_t>(x - r + j, 0)) + at(std::min<int64_t>(x + r - j, last)));
-    acc[x] = std::min<uint32_t>(255, sum / k.sum);
+    acc[x] = sum;
+  };
+  // Where the whole kernel lies inside the row and the samples are contiguous, the sums are
+  // gathered one weight at a time over the run of pixels (the same integer terms, so the same
+  // sums), which the compiler turns into vector code.
+  const int64_t xa = std::max<int64_t>(rc.left, r);
+  const int64_t xb = std::min<int64_t>(rc.right, width - r);
+  if (channels == 1 && xa < xb) {
+    for (int64_t x = rc.left; x < xa; ++x) edge(x);
+    for (int64_t x = xb; x < rc.right; ++x) edge(x);
+    for (int64_t x = xa; x < xb; ++x) acc[x] = K[r] * static_cast<uint32_t>(row[x]);
+    for (int64_t j = 0; j < r; ++j) {
+      const uint32_t w = K[j];
+      const int64_t back = r - j;
+      for (int64_t x = xa; x < xb; ++x)
+        acc[x] += w * (static_cast<uint32_t>(row[x - back]) + static_cast<uint32_t>(row[x + back]));
+    }
+  } else {
+    for (int64_t x = rc.left; x < rc.right; ++x) edge(x);
   }
   for (int64_t x = rc.left; x < rc.right; ++x)
-    row[x * channels + channel] = static_cast<uint8_t>(acc[x]);
+    row[x * channels + channel] = static_cast<uint8_t>(std::min<uint32_t>(255, acc[x] / k.sum));
 }
 
 RECT MaskRect(const BitmapRecord* copy) {

@@ -34,6 +34,7 @@ struct GlowJob {
   int64_t h, k;    // (N - 1) / 2 and N / 2
   uint64_t total;  // N x N samples in a square
   uint64_t d;      // N x N - 1
+  double inverse;  // 1 / d, for quotients estimated by a multiplication and then made exact
   uint32_t gain;
   uint32_t threshold;
   int32_t width, height, channels;
@@ -55,6 +56,17 @@ inline uint64_t DivideWide(Wide a, uint64_t b) {
   return (q >> 64) ? ~uint64_t{0} : static_cast<uint64_t>(q);
 }
 
+// a / d truncated, exactly: below 2^52 the product with 1 / d is within one of the quotient and
+// one step either way makes it exact, which costs far less than a 64-bit division per sample.
+inline uint64_t Quotient(Wide a, const GlowJob& g) {
+  if ((a >> 52) != 0) return DivideWide(a, g.d);
+  const uint64_t x = static_cast<uint64_t>(a);
+  uint64_t q = static_cast<uint64_t>(static_cast<double>(x) * g.inverse);
+  while (q * g.d > x) --q;
+  while ((q + 1) * g.d <= x) ++q;
+  return q;
+}
+
 // Counts of each 8-bit value in the square, with the running count and sum of the values below
 // the current centre. Acc holds sums: 64 bits while N x N x 65535 fits, else 128.
 template <class Acc>
@@ -74,23 +86,23 @@ struct Levels8 {
     belowSum = 0;
     z = 0;
   }
+  // The side of the split is a mask rather than a branch: neighbouring samples fall on either
+  // side at random.
   void Add(uint32_t v, uint64_t w) {
     count[v] += w;
     const Acc s = static_cast<Acc>(w) * v;
     sum += s;
-    if (v < z) {
-      below += w;
-      belowSum += s;
-    }
+    const uint64_t side = uint64_t{0} - static_cast<uint64_t>(v < z);
+    below += w & side;
+    belowSum += s & static_cast<Acc>(side);
   }
   void Remove(uint32_t v, uint64_t w) {
     count[v] -= w;
     const Acc s = static_cast<Acc>(w) * v;
     sum -= s;
-    if (v < z) {
-      below -= w;
-      belowSum -= s;
-    }
+    const uint64_t side = uint64_t{0} - static_cast<uint64_t>(v < z);
+    below -= w & side;
+    belowSum -= s & static_cast<Acc>(side);
   }
   void MoveSplit(uint32_t to) {
     for (uint32_t v = z; v < to; ++v) {
@@ -148,10 +160,9 @@ struct Levels16 {
     const Acc s = static_cast<Acc>(w) * v;
     bucketSum[v >> 8] += s;
     sum += s;
-    if (v < z) {
-      below += w;
-      belowSum += s;
-    }
+    const uint64_t side = uint64_t{0} - static_cast<uint64_t>(v < z);
+    below += w & side;
+    belowSum += s & static_cast<Acc>(side);
   }
   void Remove(uint32_t v, uint64_t w) {
     count[v] -= w;
@@ -159,10 +170,9 @@ struct Levels16 {
     const Acc s = static_cast<Acc>(w) * v;
     bucketSum[v >> 8] -= s;
     sum -= s;
-    if (v < z) {
-      below -= w;
-      belowSum -= s;
-    }
+    const uint64_t side = uint64_t{0} - static_cast<uint64_t>(v < z);
+    below -= w & side;
+    belowSum -= s & static_cast<Acc>(side);
   }
   // Count and sum of the values lo .. hi - 1 (lo <= hi).
   void Span(uint32_t lo, uint32_t hi, uint64_t* n, Acc* s) const {
@@ -215,18 +225,22 @@ template <class T, class Acc>
 inline T GlowValue(Acc S, const GlowJob& g) {
   if constexpr (sizeof(T) == 1) {
     // The gain multiplies the mean; the result must pass the threshold strictly.
-    const uint64_t m = DivideWide(static_cast<Wide>(S), g.d);
+    const uint64_t m = Quotient(static_cast<Wide>(S), g);
     const uint64_t v = std::min<uint64_t>(m * g.gain, 255);
     return static_cast<T>(v > g.threshold ? v : 0);
   } else {
     // The gain multiplies the sum before the division; reaching the threshold is enough.
-    const uint64_t v = std::min<uint64_t>(DivideWide(static_cast<Wide>(S) * g.gain, g.d), 65535);
+    const uint64_t v = std::min<uint64_t>(Quotient(static_cast<Wide>(S) * g.gain, g), 65535);
     return static_cast<T>(v >= g.threshold ? v : 0);
   }
 }
 
 template <class T, class Acc, class L>
-void GlowChannel(const GlowJob& g, const Window& w, int32_t y, int32_t ch, L& lv, T* out) {
+void GlowChannel(const GlowJob& g, const Window& w, int32_t y, int32_t ch, const L& tables,
+                 T* out) {
+  // A copy of its own whose address never leaves the function: the compiler may then keep the
+  // running totals in registers while the count tables are written.
+  L lv = tables;
   const int32_t c = g.channels;
   const int64_t last = static_cast<int64_t>(g.width) - 1;
   const T* centre = reinterpret_cast<const T*>(w.rows[y - w.first]);
@@ -280,6 +294,7 @@ int32_t GlowWorker(uint32_t dimension, BitmapRecord* bitmap, uint32_t gain, uint
   g.k = dimension / 2;
   g.total = g.n * g.n;  // below 2^64 for any 32-bit dimension
   g.d = g.total > 1 ? g.total - 1 : 1;
+  g.inverse = 1.0 / static_cast<double>(g.d);
   g.gain = gain;
   g.threshold = threshold;
   // Sums of N x N samples of up to 65535 fit 64 bits below N = 2^24.

@@ -42,24 +42,34 @@ struct WindState {
   const int32_t* laneLength;
   double sinT, cosT;
   double K;
+  int32_t dxMin, dxMax;  // over every upwind step
+  const int32_t* keep;   // (longest + 1)^2 shares, or null
   RECT rect;
 };
 
 // The share in percent a pixel keeps of its own colour when the brightest sample of a streak of
 // length i is the j-th: trunc(j x 100 / (i x 100 / (100 - opacity))) in doubles.
-inline int32_t KeepPercent(const WindState& s, uint32_t i, uint32_t j) {
+inline int32_t KeepPercentOf(const WindState& s, uint32_t i, uint32_t j) {
   if (s.opacity >= 100 || i == 0) return 0;
   const double q = (i * 100.0) / (100.0 - s.opacity);
   return static_cast<int32_t>((j * 100.0) / q);
 }
 
+// From the table where the call keeps one (streaks up to 255 long), else worked out.
+inline int32_t KeepPercent(const WindState& s, uint32_t i, uint32_t j) {
+  if (s.keep) return s.keep[static_cast<size_t>(i) * (s.longest + 1) + j];
+  return KeepPercentOf(s, i, j);
+}
+
 template <class T, int C>
-void WindRow(const WindState& s, uint8_t* const* view, int32_t y, T* out) {
+void WindRow(const WindState& s, uint8_t* const* view, int32_t y, const uint8_t** rowAt, T* out) {
   constexpr int kBright = C == 1 ? 0 : 1;
   const int64_t lastCol = s.width - 1;
   const int32_t middle = static_cast<int32_t>(s.longest + 1);
   const T* own = reinterpret_cast<const T*>(view[middle]);
   const double across = (y - s.height / 2) * s.cosT + s.K;
+  // The row of each upwind step, once per output row.
+  for (uint32_t k = 0; k <= s.longest; ++k) rowAt[k] = view[s.offsets[k].v];
   for (int32_t x = s.rect.left; x < s.rect.right; ++x) {
     const double p = (x - s.width / 2) * s.sinT + across;
     const double ap = std::fabs(p);
@@ -70,26 +80,47 @@ void WindRow(const WindState& s, uint8_t* const* view, int32_t y, T* out) {
     const uint32_t L1 = static_cast<uint32_t>(s.laneLength[i]);
     const uint32_t L2 = static_cast<uint32_t>(s.laneLength[i + 1]);
     const uint32_t lmax = std::max(L1, L2), lmin = std::min(L1, L2);
-    const T* best = nullptr;
-    uint32_t bestAt = 0;
-    const T* bestShort = nullptr;
-    uint32_t bestShortAt = 0;
-    uint32_t bright = 0;
-    for (uint32_t k = 0; k < lmax; ++k) {
-      const Offset& o = s.offsets[k];
-      const int64_t col = std::clamp<int64_t>(static_cast<int64_t>(x) + o.dx, 0, lastCol);
-      const T* px = reinterpret_cast<const T*>(view[o.v]) + col * C;
-      // Ties go to the farther sample.
-      if (!best || px[kBright] >= bright) {
-        best = px;
-        bestAt = k;
-        bright = px[kBright];
-      }
-      if (k + 1 == lmin) {
-        bestShort = best;
-        bestShortAt = bestAt;
-      }
+    // Columns need no holding where every step of the streak stays inside the row.
+    const bool interior = x + s.dxMin >= 0 && x + s.dxMax <= lastCol;
+    const Offset* offsets = s.offsets;
+    auto sampleAt = [&](uint32_t k) {
+      const int64_t col = std::clamp<int64_t>(static_cast<int64_t>(x) + offsets[k].dx, 0, lastCol);
+      return reinterpret_cast<const T*>(rowAt[k]) + col * C;
+    };
+    // Ties go to the farther sample. The first lmin steps give the short streak's answer.
+    uint32_t bestAt = 0, bestShortAt = 0;
+    if (interior) {
+      uint32_t bright = reinterpret_cast<const T*>(rowAt[0])[static_cast<int64_t>(x) * C + kBright];
+      auto scan = [&](uint32_t from, uint32_t to) {
+        for (uint32_t k = from; k < to; ++k) {
+          const uint32_t v = reinterpret_cast<const T*>(
+              rowAt[k])[(static_cast<int64_t>(x) + offsets[k].dx) * C + kBright];
+          if (v >= bright) {
+            bright = v;
+            bestAt = k;
+          }
+        }
+      };
+      scan(1, lmin);
+      bestShortAt = bestAt;
+      scan(lmin, lmax);
+    } else {
+      uint32_t bright = sampleAt(0)[kBright];
+      auto scan = [&](uint32_t from, uint32_t to) {
+        for (uint32_t k = from; k < to; ++k) {
+          const uint32_t v = sampleAt(k)[kBright];
+          if (v >= bright) {
+            bright = v;
+            bestAt = k;
+          }
+        }
+      };
+      scan(1, lmin);
+      bestShortAt = bestAt;
+      scan(lmin, lmax);
     }
+    const T* best = sampleAt(bestAt);
+    const T* bestShort = sampleAt(bestShortAt);
     const int32_t keepLong = KeepPercent(s, lmax, bestAt);
     const int32_t keepShort = KeepPercent(s, lmin, bestShortAt);
     const T* z = own + static_cast<int64_t>(x) * C;
@@ -145,16 +176,30 @@ int32_t WindWorker(BitmapRecord* bitmap, uint32_t length, int32_t A, uint32_t op
   if (!view.Alloc(static_cast<size_t>(N), __LINE__)) return STATUS_NO_MEMORY;
   Tracked<uint8_t> out(kFile);
   if (!out.Adopt(AllocRowBuffer(access), __LINE__)) return STATUS_NO_MEMORY;
+  Tracked<const uint8_t*> rowAt(kFile);
+  if (!rowAt.Alloc(s.longest + 1, __LINE__)) return STATUS_NO_MEMORY;
+  // Short streaks keep the shares in a table, as small as the streaks allow; longer ones work
+  // each share out where it is needed rather than hold (length + 1)^2 of them.
+  Tracked<int32_t> keep(kFile);
+  if (s.longest <= 255) {
+    const size_t side = s.longest + 1;
+    if (!keep.Alloc(side * side, __LINE__)) return STATUS_NO_MEMORY;
+    for (uint32_t i = 0; i <= s.longest; ++i)
+      for (uint32_t j = 0; j <= s.longest; ++j) keep[i * side + j] = KeepPercentOf(s, i, j);
+  }
 
   for (uint32_t k = 0; k <= s.longest; ++k) {
     offsets[k].dx = static_cast<int32_t>(k * s.cosT);
     offsets[k].v = static_cast<int32_t>(k * (s.sinT * -1.0)) + N / 2;
+    s.dxMin = std::min(s.dxMin, offsets[k].dx);
+    s.dxMax = std::max(s.dxMax, offsets[k].dx);
   }
   for (int64_t j = 0; j < s.lanes; ++j)
     lanes[static_cast<size_t>(j)] =
         static_cast<int32_t>(static_cast<uint32_t>(Rand()) % length) + 1;
   s.offsets = offsets;
   s.laneLength = lanes;
+  s.keep = keep.get();
 
   status = BitmapHasRegion(bitmap) ? BeginRegionPass(access) : BeginPass(access);
   if (status != STATUS_OK) return status;
@@ -172,14 +217,14 @@ int32_t WindWorker(BitmapRecord* bitmap, uint32_t length, int32_t A, uint32_t op
       if (bits == 16) {
         auto* o = reinterpret_cast<uint16_t*>(out.get());
         if (s.channels == 1)
-          WindRow<uint16_t, 1>(s, view.get(), y, o);
+          WindRow<uint16_t, 1>(s, view.get(), y, rowAt, o);
         else
-          WindRow<uint16_t, 3>(s, view.get(), y, o);
+          WindRow<uint16_t, 3>(s, view.get(), y, rowAt, o);
       } else {
         if (s.channels == 1)
-          WindRow<uint8_t, 1>(s, view.get(), y, out.get());
+          WindRow<uint8_t, 1>(s, view.get(), y, rowAt, out.get());
         else
-          WindRow<uint8_t, 3>(s, view.get(), y, out.get());
+          WindRow<uint8_t, 3>(s, view.get(), y, rowAt, out.get());
       }
       status = WriteRow(access, out, y, 0, 0);
       if (status != STATUS_OK) return status;

@@ -3,10 +3,12 @@
 // 16-bit rows without jitter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "imageutil/imageutil.h"
 #include "pxfx/effects.h"
 #include "pxfx/host.h"
 #include "support/bitmaps.h"
@@ -127,6 +129,59 @@ TEST(DiffuseGlow, SixteenBitRowsIgnoreTheNoise) {
     PxSeedRandom(9);
     ASSERT_EQ(Px_DiffuseGlowBitmap(b.get(), 400, 700, 100, 1000, 0xFFFFFF, 0), STATUS_OK);
     EXPECT_EQ(a.Snapshot() == b.Snapshot(), bpp == 48) << bpp;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole law on a small gray picture with noise 0: the two-level mask, the column blur, the
+// row blur (each min(255, sum / kernel sum) with the row's ends repeated) and the blend, against
+// the effect. 37 x 29 with spread 0 (radius 12) puts pixels both near the ends and clear of them.
+TEST(DiffuseGlow, EveryPixelFollowsTheMaskBlurAndBlend) {
+  const int W = 37, H = 29;
+  for (const auto& c : {std::pair{350, 800u}, std::pair{-500, 1000u}}) {
+    TestBitmap b(W, H, 8);
+    b.FillPattern(11);
+    std::vector<int> in(static_cast<size_t>(W * H));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) in[static_cast<size_t>(y * W + x)] = Gray(b, x, y);
+    const double s = (2 * (50 / 10 + 1) + 0.5) / 3;
+    std::vector<uint16_t> K(static_cast<size_t>(2 * 12 + 1));
+    const uint32_t sum = FillBlurKernel(K.data(), s);
+    const int r = 12;
+    const int k = c.first * 255 / 1000;
+    std::vector<int> m(in.size());
+    for (size_t i = 0; i < in.size(); ++i)
+      m[i] = k > 0 ? (in[i] >= 255 - k ? 0 : 255) : (in[i] < -k ? 0 : 255);
+    auto blur = [&](std::vector<int>& v, bool down) {
+      std::vector<int> o(v.size());
+      const int len = down ? H : W;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          auto at = [&](int t) {
+            t = std::clamp(t, 0, len - 1);
+            return v[static_cast<size_t>(down ? t * W + x : y * W + t)];
+          };
+          const int p = down ? y : x;
+          uint32_t acc = K[static_cast<size_t>(r)] * at(p);
+          for (int j = 0; j < r; ++j)
+            acc += K[static_cast<size_t>(j)] * (at(p - r + j) + at(p + r - j));
+          o[static_cast<size_t>(y * W + x)] = static_cast<int>(std::min<uint32_t>(255, acc / sum));
+        }
+      v = o;
+    };
+    blur(m, true);
+    blur(m, false);
+    ASSERT_EQ(Px_DiffuseGlowBitmap(b.get(), c.first, c.second, 0, 0, 0xFFFFFF, 0), STATUS_OK);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const size_t i = static_cast<size_t>(y * W + x);
+        const int w = 255 - static_cast<int>(m[i] * c.second / 1000);
+        const int expected = std::min(255, 255 * w / 255 + (255 - w) * in[i] / 255);
+        ASSERT_EQ(Gray(b, x, y), expected) << x << ", " << y << " level " << c.first;
+      }
   }
 }
 
