@@ -179,20 +179,43 @@ struct Levels16 {
     *n = 0;
     *s = 0;
     if (lo >= hi) return;
-    const uint32_t hl = lo >> 8, hh = (hi - 1) >> 8;
-    auto partial = [&](uint32_t a, uint32_t b) {
+    uint64_t cn = 0;
+    Acc cs = 0;
+    auto add = [&](uint32_t a, uint32_t b) {
       for (uint32_t v = a; v < b; ++v) {
-        *n += count[v];
-        *s += static_cast<Acc>(count[v]) * v;
+        cn += count[v];
+        cs += static_cast<Acc>(count[v]) * v;
       }
     };
-    if (hl == hh) return partial(lo, hi);
-    partial(lo, (hl + 1) << 8);
-    for (uint32_t b = hl + 1; b < hh; ++b) {
-      *n += bucketCount[b];
-      *s += bucketSum[b];
+    auto take = [&](uint32_t a, uint32_t b) {
+      for (uint32_t v = a; v < b; ++v) {
+        cn -= count[v];
+        cs -= static_cast<Acc>(count[v]) * v;
+      }
+    };
+    // The part of a bucket from a to b, walked from whichever end of the bucket is nearer: the
+    // bucket's totals less the rest when that is shorter.
+    auto part = [&](uint32_t a, uint32_t b) {
+      const uint32_t bucket = a >> 8, first = bucket << 8, end = first + 256;
+      if (b - a <= 128) return add(a, b);
+      cn += bucketCount[bucket];
+      cs += bucketSum[bucket];
+      take(first, a);
+      take(b, end);
+    };
+    const uint32_t hl = lo >> 8, hh = (hi - 1) >> 8;
+    if (hl == hh) {
+      part(lo, hi);
+    } else {
+      part(lo, (hl + 1) << 8);
+      for (uint32_t b = hl + 1; b < hh; ++b) {
+        cn += bucketCount[b];
+        cs += bucketSum[b];
+      }
+      part(hh << 8, hi);
     }
-    partial(hh << 8, hi);
+    *n = cn;
+    *s = cs;
   }
   void MoveSplit(uint32_t to) {
     uint64_t n;
