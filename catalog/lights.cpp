@@ -1,4 +1,6 @@
 // Catalog entries of the light, flare, bump map, shadow and functional light effects.
+#include <algorithm>
+
 #include "catalog/catalog.h"
 
 namespace pxfx::catalog {
@@ -24,6 +26,64 @@ constexpr PxParamSetting kShadowGray[] = {Set("grayMode", 1), Set("direction", 5
 const PxArgumentSet kShadowVariants[] = {
     Variant("gray levels, from below right, threshold 60", kShadowGray)};
 
+const PxParamInfo kBumpParams[] = {
+    Picture("bump",
+            "the relief, its gray levels read as heights (default: the input's own gray "
+            "levels)"),
+    Int("azimuth", "degrees", "direction the light comes from in the picture's plane", kInt32Min,
+        kInt32Max, -360, 360, 135),
+    Uint("elevation", "degrees", "height of the light above the plane", 0, kUint32Max, 0, 180, 45),
+    Uint("depth", "", "relief depth: the light's height is divided by it, so larger is deeper", 0,
+         kUint32Max, 1, 60, 4),
+    Int("bumpX", "pixels", "offset into the bump picture", kInt32Min, kInt32Max, -500, 500, 0),
+    Int("bumpY", "pixels", "offset into the bump picture", kInt32Min, kInt32Max, -500, 500, 0),
+    Int("targetX", "pixels", "where the bump picture is placed on the input", kInt32Min, kInt32Max,
+        -500, 500, 0),
+    Int("targetY", "pixels", "where the bump picture is placed on the input", kInt32Min, kInt32Max,
+        -500, 500, 0),
+    Uint("tile", "", "nonzero: the bump picture repeats over the input", 0, kUint32Max, 0, 1, 0),
+    Int("outputShift", "per mille", "added to every sample after shading", -1000, 1000, -1000, 1000,
+        0),
+    Int("inputShift", "per mille", "added to every sample before shading", -1000, 1000, -1000, 1000,
+        0),
+    List("bumpTable", "levels",
+         "new bump levels: entry i replaces level i (a shorter list is spread over 0..255; "
+         "empty: the levels as they are)",
+         nullptr, 0, 0, 255),
+    ReservedFlags("flags"),
+};
+
+constexpr PxParamSetting kBumpTiled[] = {Set("tile", 1),     Set("bumpX", -3),
+                                         Set("bumpY", 5),    Set("targetX", 4),
+                                         Set("targetY", -2), Set("inputShift", 80)};
+constexpr PxParamSetting kBumpPlaced[] = {Set("targetX", -5),  Set("bumpY", 3),
+                                          Set("targetY", 2),   Set("outputShift", -60),
+                                          Set("azimuth", -40), Set("elevation", 30)};
+const PxArgumentSet kBumpVariants[] = {Variant("tiled, shifted and moved", kBumpTiled),
+                                       Variant("placed at an offset, darker", kBumpPlaced)};
+
+int32_t PXFX_CALL InvokeBumpMap(BitmapRecord* b, const PxParamValue* v) {
+  uint32_t table[256];
+  const int32_t n = v[11].list ? v[11].listCount : 0;
+  for (int32_t i = 0; i < 256 && n > 0; ++i)
+    table[i] = static_cast<uint32_t>(v[11].list[std::min(i * n / 256, n - 1)]);
+  BumpParams p{};
+  p.structSize = PX_BUMP_PARAMS_SIZE;
+  p.azimuth = static_cast<int32_t>(v[1].value);
+  p.elevation = static_cast<uint32_t>(v[2].value);
+  p.depth = static_cast<uint32_t>(v[3].value);
+  p.bumpX = static_cast<int32_t>(v[4].value);
+  p.bumpY = static_cast<int32_t>(v[5].value);
+  p.targetX = static_cast<int32_t>(v[6].value);
+  p.targetY = static_cast<int32_t>(v[7].value);
+  p.tile = static_cast<uint32_t>(v[8].value);
+  p.outputShift = static_cast<int32_t>(v[9].value);
+  p.inputShift = static_cast<int32_t>(v[10].value);
+  p.bumpTable = n > 0 ? table : nullptr;
+  // Without a bump picture the input is its own relief.
+  return Px_BumpMapBitmap(b, v[0].bitmap ? v[0].bitmap : b, &p, static_cast<uint32_t>(v[12].value));
+}
+
 const PxEffectInfo kLightEffects[] = {
     {"add-shadow", "Px_AddShadowBitmap", kFamily,
      "Embosses the picture with a relief shadow from one of eight directions",
@@ -34,6 +94,10 @@ const PxEffectInfo kLightEffects[] = {
                                  static_cast<uint32_t>(v[2].value));
      },
      CountOf(kShadowVariants), kShadowVariants},
+    {"bump-map", "Px_BumpMapBitmap", kFamily,
+     "Embosses the picture with the relief of a second picture lit from one direction",
+     CountOf(kBumpParams), kBumpParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE, InvokeBumpMap,
+     CountOf(kBumpVariants), kBumpVariants},
 };
 
 }  // namespace

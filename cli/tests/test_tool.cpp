@@ -47,6 +47,22 @@ TEST_F(ToolTest, AgingWritesTheOutputAndLeavesTheInput) {
   EXPECT_EQ(dir_.Files(), (std::vector<std::string>{"in.png", "out.png"}));
 }
 
+// The bump map's relief is a second picture given by file; without one the input is its own
+// relief, so the bare command works.
+TEST_F(ToolTest, SecondPictureByFileOrFromTheInput) {
+  const std::string bump = dir_ / "bump.png";
+  const Bitmap stripes = PatternBitmap(48, 32, 8, PX_ORDER_RGB);
+  WriteImage(stripes.get(), bump);
+  ASSERT_EQ(RunCli({"bump-map", input_, dir_ / "self.png"}).code, 0);
+  const auto given = RunCli({"bump-map", "--bump", bump, "--depth", "20", input_, dir_ / "given.png"});
+  ASSERT_EQ(given.code, 0) << given.err;
+  EXPECT_NE(ReadBytes(dir_ / "self.png"), inputBytes_);
+  EXPECT_NE(ReadBytes(dir_ / "given.png"), ReadBytes(dir_ / "self.png"));
+  const auto missing = RunCli({"bump-map", "--bump", dir_ / "none.png", input_, dir_ / "x.png"});
+  EXPECT_NE(missing.code, 0);
+  EXPECT_NE(missing.err.find("none.png"), std::string::npos) << missing.err;
+}
+
 // Aging seeds itself from the clock; --seed pins it, so two runs agree byte for byte.
 TEST_F(ToolTest, SeedMakesTimeSeededEffectsRepeatable) {
   ASSERT_EQ(RunCli({"aging", "--seed", "0x2A", input_, dir_ / "a.png"}).code, 0);

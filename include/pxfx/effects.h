@@ -234,6 +234,24 @@ PXFX_API int32_t PXFX_CALL Px_RingEffectBitmap(BitmapRecord* bitmap, int32_t cen
 PXFX_API int32_t PXFX_CALL Px_AddShadowBitmap(BitmapRecord* bitmap, uint32_t direction,
                                               uint32_t threshold, uint32_t grayMode);
 
+/* The value BumpParams.structSize holds (the record's size in a 32-bit build). */
+#define PX_BUMP_PARAMS_SIZE 48
+typedef struct BumpParams {
+  uint32_t structSize; /* PX_BUMP_PARAMS_SIZE */
+  int32_t azimuth;     /* light direction in the image plane, degrees, -360..360 */
+  uint32_t elevation;  /* light height above the plane, degrees, 0..180 */
+  uint32_t depth;      /* nonzero: the light's vertical term is scaled by 1530 / depth */
+  int32_t bumpX, bumpY;     /* offset into the bump bitmap */
+  int32_t targetX, targetY; /* offset of the placement in the target */
+  uint32_t tile;            /* nonzero: the bump bitmap repeats over the target */
+  int32_t outputShift;      /* -1000..1000: per mille of the sample range added after shading */
+  int32_t inputShift;       /* -1000..1000: per mille of the sample range added before shading */
+  const uint32_t* bumpTable; /* null, or 256 entries whose low byte replaces each bump level */
+} BumpParams;
+/* bumpBitmap may be the target itself; flags must be 0. */
+PXFX_API int32_t PXFX_CALL Px_BumpMapBitmap(BitmapRecord* bitmap, BitmapRecord* bumpBitmap,
+                                            const BumpParams* params, uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

@@ -490,8 +490,11 @@ int32_t StoreRegionRow(const RowAccess* context, const void* buffer, int32_t y,
       const auto inMask = [&](int32_t c, int32_t r) {
         return c >= 0 && r >= 0 && c < sw && r < sh;
       };
-      const int32_t c0 = map.StoredColumn(0, y), r0 = map.StoredRow(0, y);
-      if (inMask(c0, r0) && inMask(map.StoredColumn(width - 1, y), map.StoredRow(width - 1, y))) {
+      // A moved region's mask starts at its origin in stored coordinates.
+      const int32_t oc = region->originColumn, orow = region->originRow;
+      const int32_t c0 = map.StoredColumn(0, y) - oc, r0 = map.StoredRow(0, y) - orow;
+      if (inMask(c0, r0) &&
+          inMask(map.StoredColumn(width - 1, y) - oc, map.StoredRow(width - 1, y) - orow)) {
         const uint8_t* mask = region->mask + static_cast<ptrdiff_t>(r0) * sw + c0;
         const ptrdiff_t maskStep = static_cast<ptrdiff_t>(map.yx) * sw + map.xx;
         ChooseConverters(f, context, packed).write(p, step, w, width, mask, maskStep);
@@ -499,7 +502,7 @@ int32_t StoreRegionRow(const RowAccess* context, const void* buffer, int32_t y,
         const int32_t channels = context->channels, bits = context->bits;
         const int pixelBytes = channels * bits / 8;
         for (int32_t x = 0; x < width; ++x, w += pixelBytes) {
-          const int32_t c = map.StoredColumn(x, y), r = map.StoredRow(x, y);
+          const int32_t c = map.StoredColumn(x, y) - oc, r = map.StoredRow(x, y) - orow;
           if (!inMask(c, r) || !region->mask[static_cast<size_t>(r) * static_cast<size_t>(sw) +
                                              static_cast<size_t>(c)])
             continue;
