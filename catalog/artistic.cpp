@@ -62,6 +62,24 @@ const PxParamInfo kPencilParams[] = {
     ReservedFlags("flags"),
 };
 
+const PxParamInfo kPencilExtParams[] = {
+    Uint("dimension", "pixels", "glow filter: side of the square compared with each pixel", 1,
+         kUint32Max, 2, 15, 3),
+    Uint("gain", "times", "glow filter: multiplier of the mean difference", 0, kUint32Max, 1, 20,
+         12),
+    Uint("threshold", "levels", "glow filter: weaker lines are left out (up to 255; deeper: more)",
+         0, 255, 0, 128, 8),
+    Uint("filterValueA", "per mille", "sharpening before the strokes", 0, 1000, 0, 1000, 300),
+    Uint("filterValueB", "pixels", "length of the strokes", 0, kUint32Max, 0, 40, 16),
+    Uint("filterValueC", "per mille", "sharpening after the strokes", 0, 1000, 0, 1000, 150),
+    Int("angle", "1/100 degree", "direction of the strokes in the short pipeline", -18000, 18000,
+        -18000, 18000, 4500),
+    Flags("flags",
+          "0x01 dark and bright parts stroked at 135 and 45 degrees, else 0x02 one stroke "
+          "direction; 0x10 mixes the original picture back in",
+          0x01),
+};
+
 const PxParamInfo kImpressionistParams[] = {
     Uint("horizontalSize", "pixels", "extent of the scatter along the rows; 0 counts as 1", 0,
          kUint32Max, 1, 40, 8),
@@ -126,6 +144,10 @@ const PxParamInfo kBallsParams[] = {
 constexpr PxParamSetting kPencilNone[] = {Set("amount", 0)};
 const PxArgumentSet kPencilUnchanged = Variant("amount 0", kPencilNone);
 
+constexpr PxParamSetting kPencilExtShort[] = {Set("flags", 0x12), Set("angle", -3000)};
+const PxArgumentSet kPencilExtVariants[] = {
+    Variant("one direction, original mixed back", kPencilExtShort)};
+
 constexpr PxParamSetting kImpressionistNone[] = {Set("horizontalSize", 1), Set("verticalSize", 1)};
 const PxArgumentSet kImpressionistUnchanged = Variant("sizes 1 and 1", kImpressionistNone);
 
@@ -179,6 +201,17 @@ const PxEffectInfo kArtisticEffects[] = {
                                      static_cast<uint32_t>(v[2].value));
      },
      0, nullptr, &kPencilUnchanged, PX_UNCHANGED_OK},
+    {"colored-pencil-ext", "Px_ColoredPencilBitmapExt", kFamily,
+     "A pencil drawing from strokes along two directions and the picture's edges as lines",
+     CountOf(kPencilExtParams), kPencilExtParams, STATUS_BAD_PARAMETER, PX_TRAIT_TESTS_STORAGE,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_ColoredPencilBitmapExt(
+           b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
+           static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+           static_cast<uint32_t>(v[4].value), static_cast<uint32_t>(v[5].value),
+           static_cast<int32_t>(v[6].value), static_cast<uint32_t>(v[7].value));
+     },
+     CountOf(kPencilExtVariants), kPencilExtVariants},
     {"impressionist", "Px_ImpressionistBitmap", kFamily,
      "Breaks the picture into short random strokes along the rows and columns",
      CountOf(kImpressionistParams), kImpressionistParams, STATUS_BAD_BITMAP,

@@ -128,6 +128,13 @@ PXFX_API int32_t PXFX_CALL Px_BricksTextureBitmap(BitmapRecord* bitmap, uint32_t
                                                   uint32_t flags);
 
 /* Artistic filters. */
+/* flags: 0x01 the full pipeline (dark and bright parts stroked apart), else 0x02 the short one;
+   0x10 mixes the caller's picture back in. */
+PXFX_API int32_t PXFX_CALL Px_ColoredPencilBitmapExt(BitmapRecord* bitmap, uint32_t dimension,
+                                                     uint32_t gain, uint32_t threshold,
+                                                     uint32_t filterValueA, uint32_t filterValueB,
+                                                     uint32_t filterValueC, int32_t angle,
+                                                     uint32_t flags);
 /* flags: bits 4-7 0x00 stretch the texture (bits 0-3 the resize mode 0, 2 or 4), 0x10 tile it. */
 PXFX_API int32_t PXFX_CALL Px_CanvasBitmap(BitmapRecord* bitmap, BitmapRecord* texture,
                                            uint32_t imageAmount, uint32_t textureContrast,

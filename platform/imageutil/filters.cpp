@@ -13,8 +13,10 @@
 // Both work on every channel of the working rows on its own, read the whole bitmap first, and
 // write every row back with no pass started (so the host hears nothing and no region masks them:
 // they are meant for scratch copies). Source positions beyond the picture repeat its edge.
+#include <cmath>
 #include <cstdint>
 
+#include "display/display.h"
 #include "imageutil/imageutil.h"
 #include "kernel/kernel.h"
 
@@ -163,5 +165,108 @@ int32_t ApplyPencilFilterB(BitmapRecord* bitmap, int32_t level) {
     DiagonalMean<uint16_t>(p, L);
   else
     DiagonalMean<uint8_t>(p, L);
+  return p.Store(1);
+}
+
+// ---- the extended pencil's filters ------------------------------------------------------------
+//
+// These two are ordinary picture filters: on a bitmap with a region they change only the
+// region's pixels, as a filter applied to a selection does.
+
+namespace {
+
+// Puts back, in the filtered plane, every pixel that lies outside the bitmap's region.
+void KeepOutsideRegion(const BitmapRecord* bitmap, Plane& p, int plane) {
+  if (!BitmapHasRegion(bitmap)) return;
+  const size_t pixel = static_cast<size_t>(p.channels) * static_cast<size_t>(p.bits / 8);
+  for (int32_t y = 0; y < p.height; ++y)
+    for (int32_t x = 0; x < p.width; ++x)
+      if (!RegionContains(bitmap, x, y))
+        CopyBytes(p.Row(plane, y) + static_cast<size_t>(x) * pixel,
+                  p.Row(0, y) + static_cast<size_t>(x) * pixel, pixel);
+}
+
+// o + amount x (o - mean of the 3 x 3 square) / 250: amount 0 changes nothing, 1000 sharpens by
+// four times the local contrast.
+template <class S>
+void Sharpen(Plane& p, uint32_t amount) {
+  constexpr int64_t top = sizeof(S) == 1 ? 255 : 65535;
+  const int32_t w = p.width, h = p.height, c = p.channels;
+  for (int32_t y = 0; y < h; ++y) {
+    S* out = reinterpret_cast<S*>(p.Row(1, y));
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t k = 0; k < c; ++k) {
+        int64_t sum = 0;
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+          const S* in = reinterpret_cast<const S*>(p.Row(0, Clamp(y + dy, h - 1)));
+          for (int32_t dx = -1; dx <= 1; ++dx)
+            sum += in[static_cast<ptrdiff_t>(Clamp(x + dx, w - 1)) * c + k];
+        }
+        const int64_t o =
+            reinterpret_cast<const S*>(p.Row(0, y))[static_cast<ptrdiff_t>(x) * c + k];
+        // 9 o - sum is nine times o minus the mean; amount / 250 of it, rounded toward zero.
+        const int64_t v = o + (9 * o - sum) * static_cast<int64_t>(amount) / (9 * 250);
+        out[static_cast<ptrdiff_t>(x) * c + k] = static_cast<S>(v < 0 ? 0 : v > top ? top : v);
+      }
+  }
+}
+
+// Mean of the 2L + 1 samples on the line through each pixel along `angle` (hundredths of a
+// degree, counter-clockwise from the right, rows counted downwards), nearest pixels, the edge
+// repeated.
+template <class S>
+void Smear(Plane& p, int32_t L, int32_t angle) {
+  const int32_t w = p.width, h = p.height, c = p.channels;
+  const double a = angle * 3.1415926535 / 18000.0;
+  const double ux = std::cos(a), uy = -std::sin(a);
+  const uint64_t n = 2 * static_cast<uint64_t>(L) + 1;
+  for (int32_t y = 0; y < h; ++y) {
+    S* out = reinterpret_cast<S*>(p.Row(1, y));
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t k = 0; k < c; ++k) {
+        uint64_t sum = 0;
+        for (int32_t i = -L; i <= L; ++i) {
+          const int32_t sx = Clamp(static_cast<int32_t>(std::lround(x + i * ux)), w - 1);
+          const int32_t sy = Clamp(static_cast<int32_t>(std::lround(y + i * uy)), h - 1);
+          sum += reinterpret_cast<const S*>(p.Row(0, sy))[static_cast<ptrdiff_t>(sx) * c + k];
+        }
+        out[static_cast<ptrdiff_t>(x) * c + k] = static_cast<S>((sum + n / 2) / n);
+      }
+  }
+}
+
+}  // namespace
+
+int32_t ApplyAmountFilter(BitmapRecord* bitmap, uint32_t amount, int32_t /*reserved*/) {
+  if (!bitmap) return STATUS_BAD_BITMAP;
+  if (amount > 1000) return STATUS_BAD_PARAMETER;
+  if (amount == 0) return STATUS_OK;
+  Plane p;
+  int32_t status = p.Load(bitmap, __LINE__);
+  if (status != STATUS_OK) return status;
+  if (p.bits == 16)
+    Sharpen<uint16_t>(p, amount);
+  else
+    Sharpen<uint8_t>(p, amount);
+  KeepOutsideRegion(bitmap, p, 1);
+  return p.Store(1);
+}
+
+int32_t ApplyDirectionalFilter(BitmapRecord* bitmap, uint32_t amount, int32_t angle,
+                               int32_t /*mode*/) {
+  if (!bitmap) return STATUS_BAD_BITMAP;
+  Plane p;
+  int32_t status = p.Load(bitmap, __LINE__);
+  if (status != STATUS_OK) return status;
+  // A stroke `amount` pixels long; one longer than the picture smears no further.
+  const int64_t longest = p.width > p.height ? p.width : p.height;
+  const int32_t L =
+      static_cast<int32_t>(amount / 2 < static_cast<uint64_t>(longest) ? amount / 2 : longest);
+  if (L == 0) return STATUS_OK;
+  if (p.bits == 16)
+    Smear<uint16_t>(p, L, angle);
+  else
+    Smear<uint8_t>(p, L, angle);
+  KeepOutsideRegion(bitmap, p, 1);
   return p.Store(1);
 }

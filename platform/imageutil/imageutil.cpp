@@ -856,6 +856,21 @@ inline uint32_t Screen(uint32_t t, uint32_t s, uint32_t top) {
   return t + ((top - t) * s + top / 2) / top;
 }
 
+// One target sample t met by a source sample s, both 0 .. top.
+inline uint32_t Merge(uint32_t operation, uint32_t t, uint32_t s, uint32_t top) {
+  switch (operation) {
+    case kCombineScreen: return Screen(t, s, top);
+    // Two parts of a picture laid on black, put back together: the brighter sample wins.
+    case kCombineLighten: return t > s ? t : s;
+    // The source's light taken out of the target, t x (top - s) / top rounded: a map of edges
+    // glowing on black draws them as dark lines, black changes nothing.
+    case kCombineDarkenByLight: return (t * (top - s) + top / 2) / top;
+    // Half and half, rounded up.
+    case kCombineMix: return (t + s + 1) / 2;
+    default: return s;
+  }
+}
+
 }  // namespace
 
 // ---- surface roughening -----------------------------------------------------------------------
@@ -998,7 +1013,8 @@ int32_t SkipRows(RowAccess* context, int32_t rows) {
 int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width, int32_t height,
                        BitmapRecord* source, int32_t sourceX, int32_t sourceY, uint32_t operation) {
   if (!target || !source) return STATUS_NULL_BITMAP;
-  if (operation != kCombineScreen && operation != kCombineCopy && operation != kCombineRegionCopy)
+  if (operation != kCombineScreen && operation != kCombineCopy && operation != kCombineRegionCopy &&
+      operation != kCombineLighten && operation != kCombineDarkenByLight && operation != kCombineMix)
     return STATUS_BAD_PARAMETER;
   if (width <= 0 || height <= 0) return STATUS_OK;
   // Pixel (x + i, y + j) of the target takes pixel (sourceX + i, sourceY + j) of the source for
@@ -1049,17 +1065,16 @@ int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width
     for (int64_t i = i0; i < i1; ++i) {
       const auto tx = static_cast<int32_t>(x + i), sx = static_cast<int32_t>(sourceX + i);
       if (operation == kCombineRegionCopy && !RegionContains(source, sx, sy)) continue;
-      const bool screen = operation == kCombineScreen;
       for (int32_t c = 0; c < channels; ++c) {
         const size_t k =
             static_cast<size_t>(tx) * static_cast<size_t>(channels) + static_cast<size_t>(c);
         const uint32_t v = s.For(sx, c, channels, bits);
         if (bits == 8) {
           auto* t = static_cast<uint8_t*>(targetRow) + k;
-          *t = static_cast<uint8_t>(screen ? Screen(*t, v, top) : v);
+          *t = static_cast<uint8_t>(Merge(operation, *t, v, top));
         } else {
           uint8_t* t = static_cast<uint8_t*>(targetRow) + 2 * k;
-          Store16(t, screen ? Screen(Load16(t), v, top) : v);
+          Store16(t, Merge(operation, Load16(t), v, top));
         }
       }
     }

@@ -69,6 +69,9 @@ int32_t ReportPercent(void* record, int32_t percent);
 constexpr uint32_t kCombineScreen = 0x1611;  // the source's light screened over the target
 constexpr uint32_t kCombineCopy = 800;       // the source's pixels replace the target's
 constexpr uint32_t kCombineRegionCopy = 48;  // the same, only where the source has its region
+constexpr uint32_t kCombineLighten = 0x300;        // the brighter of the two samples
+constexpr uint32_t kCombineDarkenByLight = 0x601;  // the target darkened by the source's light
+constexpr uint32_t kCombineMix = 0x900;            // half of each
 
 // Merges the source into the target: target pixel (x + i, y + j) meets source pixel
 // (sourceX + i, sourceY + j) for 0 <= i < width, 0 <= j < height wherever both lie inside their
@@ -76,7 +79,8 @@ constexpr uint32_t kCombineRegionCopy = 48;  // the same, only where the source 
 // working rows. A region on the target limits the change to its pixels. No progress is reported.
 // Operations: kCombineScreen, t + (MAX - t) x s / MAX rounded, so a black source changes nothing;
 // kCombineCopy, s; kCombineRegionCopy, s for source pixels inside the source's region (all of
-// them when it has none), the others leave the target as it is.
+// them when it has none), the others leave the target as it is; kCombineLighten, max(t, s);
+// kCombineDarkenByLight, t x (MAX - s) / MAX rounded; kCombineMix, (t + s + 1) / 2.
 int32_t CombineBitmaps(BitmapRecord* target, int32_t x, int32_t y, int32_t width, int32_t height,
                        BitmapRecord* source, int32_t sourceX, int32_t sourceY, uint32_t operation);
 
@@ -213,3 +217,12 @@ int32_t ApplyPencilFilterB(BitmapRecord* bitmap, int32_t level);
 // back), so that the pencil's arithmetic can be checked on copies of known content.
 using PencilFilter = int32_t (*)(BitmapRecord* bitmap, int32_t level);
 void OverridePencilFilters(PencilFilter a, PencilFilter b);
+
+// The extended pencil's filters. Both change the bitmap in place with no pass; on a bitmap with a
+// region only the region's pixels change.
+// Sharpening: o + amount x (o - the mean of its 3 x 3 square) / 250, amount 0..1000.
+int32_t ApplyAmountFilter(BitmapRecord* bitmap, uint32_t amount, int32_t reserved);
+// A stroke along `angle` (hundredths of a degree, counter-clockwise from the right): each sample
+// becomes the rounded mean of the amount + 1 (amount rounded down to even) nearest samples on the
+// line through it.
+int32_t ApplyDirectionalFilter(BitmapRecord* bitmap, uint32_t amount, int32_t angle, int32_t mode);
