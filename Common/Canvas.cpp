@@ -63,8 +63,9 @@ inline uint32_t TextureSample(const uint8_t* row, const Routine& r, int64_t colu
 template <class T, int32_t M>
 void CanvasRow(T* target, const uint8_t* texture, const Routine& r) {
   const int32_t c = r.channels;
-  for (int32_t j = 0; j < r.width; ++j) {
-    const int64_t column = Mod(j - r.off, r.wt);
+  // (j - off) mod wt, stepped along the row.
+  int64_t column = Mod(-r.off, r.wt);
+  for (int32_t j = 0; j < r.width; ++j, column = column + 1 == r.wt ? 0 : column + 1) {
     T* p = target + static_cast<ptrdiff_t>(r.left + j) * c;
     for (int32_t k = 0; k < c; ++k) {
       const uint32_t t = TextureSample<T>(texture, r, column, k);
