@@ -47,7 +47,8 @@ class Cancelled(Error):
 
 
 _TYPE_NAMES = {_n.PX_PARAM_INT: "int", _n.PX_PARAM_UINT: "int", _n.PX_PARAM_FLAGS: "flags",
-               _n.PX_PARAM_COLOR: "color", _n.PX_PARAM_POINT: "point", _n.PX_PARAM_LIST: "list"}
+               _n.PX_PARAM_COLOR: "color", _n.PX_PARAM_POINT: "point", _n.PX_PARAM_LIST: "list",
+               _n.PX_PARAM_BITMAP: "image"}
 
 
 def _snake(name):
@@ -67,8 +68,8 @@ class ParamInfo:
         self.description = (raw.description or b"").decode()
         self.hard_range = (raw.hardMin, raw.hardMax)
         self.suggested_range = (raw.suggestedMin, raw.suggestedMax)
-        if raw.type == _n.PX_PARAM_POINT:
-            self.default = None  # the catalog's point, placed on the picture at hand
+        if raw.type in (_n.PX_PARAM_POINT, _n.PX_PARAM_BITMAP):
+            self.default = None  # placed on, or derived from, the picture at hand
         elif raw.type == _n.PX_PARAM_LIST:
             self.default = tuple(raw.defaultList[i] for i in range(raw.defaultListCount))
         else:
@@ -78,6 +79,8 @@ class ParamInfo:
         unit = f" ({self.unit})" if self.unit else ""
         if self.type == _n.PX_PARAM_POINT:
             rng = "(x, y); default: placed on the picture"
+        elif self.type == _n.PX_PARAM_BITMAP:
+            rng = "an array or Pillow image; default: made from the picture"
         elif self.type == _n.PX_PARAM_LIST:
             rng = f"sequence of ints; default {list(self.default)}"
         else:
@@ -146,6 +149,32 @@ def _wrappable(arr, channels):
     return arr.ndim == 2 or arr.shape[2] == 1 or arr.strides[2] == item
 
 
+def _wrap(arr, what):
+    """A record over the array's rows; returns it with the array the library works on (the same
+    one, or a contiguous copy when the rows cannot be read where they are)."""
+    (bpp, order), channels = _format_of(arr)
+    work = arr if _wrappable(arr, channels) else np.ascontiguousarray(arr)
+    if work is not arr and not work.flags.writeable:
+        work = work.copy()
+    height, width = work.shape[0], work.shape[1]
+    record = _n.BitmapRecord()
+    stride = work.strides[0] if height > 1 else width * channels * work.dtype.itemsize
+    status = _n.PxBitmapWrap(ctypes.byref(record), work.ctypes.data, width, height, stride, bpp, order)
+    if status != _n.STATUS_OK:
+        raise Error(status, f"{what}: the array could not be wrapped")
+    return record, work
+
+
+def _as_array(image):
+    if isinstance(image, np.ndarray):
+        return image
+    if hasattr(image, "mode") and hasattr(image, "size"):
+        if image.mode not in ("L", "RGB", "RGBA", "I;16"):
+            image = image.convert("RGBA" if "A" in image.mode else "RGB")
+        return np.array(image)
+    raise TypeError("pxfx: images are numpy arrays or Pillow images")
+
+
 def _color(value, keyword):
     if isinstance(value, str):
         text = value.lstrip("#")
@@ -192,19 +221,12 @@ class _Listener:
 
 
 def _apply_array(effect, arr, region, ellipse, progress, seed, params):
-    (bpp, order), channels = _format_of(arr)
-    work = arr if _wrappable(arr, channels) else np.ascontiguousarray(arr)
-    if work is not arr and not work.flags.writeable:
-        work = work.copy()
+    record, work = _wrap(arr, effect.name)
     height, width = work.shape[0], work.shape[1]
-    record = _n.BitmapRecord()
-    status = _n.PxBitmapWrap(ctypes.byref(record), work.ctypes.data, width, height,
-                             work.strides[0] if height > 1 else width * channels * work.dtype.itemsize,
-                             bpp, order)
-    if status != _n.STATUS_OK:
-        raise Error(status, f"{effect.name}: the array could not be wrapped")
     keep = []  # ctypes objects the call reads, alive until it returns
+    others = []  # records of second pictures, freed with the call
     try:
+        status = _n.STATUS_OK
         if region is not None and ellipse is not None:
             raise ValueError("pxfx: give region= or ellipse=, not both")
         if isinstance(region, np.ndarray):
@@ -231,6 +253,12 @@ def _apply_array(effect, arr, region, ellipse, progress, seed, params):
                     v.point.x, v.point.y = (int(c) for c in given)
                 except (TypeError, ValueError):
                     raise ValueError(f"pxfx: {effect.name}: {keyword} is a point (x, y), not {given!r}") from None
+            elif p.type == _n.PX_PARAM_BITMAP:
+                if given is not None:
+                    other, other_work = _wrap(_as_array(given), f"{effect.name}: {keyword}")
+                    others.append(other)
+                    keep.append(other_work)
+                    v.bitmap = ctypes.addressof(other)
             elif p.type == _n.PX_PARAM_LIST:
                 items = [int(c) for c in given]
                 array = (ctypes.c_int32 * max(len(items), 1))(*items)
@@ -265,6 +293,8 @@ def _apply_array(effect, arr, region, ellipse, progress, seed, params):
             raise Error(status, f"{effect.name}: refused or failed")
     finally:
         _n.PxBitmapFree(ctypes.byref(record))
+        for other in others:
+            _n.PxBitmapFree(ctypes.byref(other))
     if work is not arr:
         arr[...] = work
     return arr

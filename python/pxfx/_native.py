@@ -50,7 +50,7 @@ STATUS_NO_MEMORY = -1
 STATUS_BAD_PARAMETER = -13
 STATUS_USER_ABORT = 2
 
-PX_PARAM_INT, PX_PARAM_UINT, PX_PARAM_FLAGS, PX_PARAM_COLOR, PX_PARAM_POINT, PX_PARAM_LIST = range(6)
+PX_PARAM_INT, PX_PARAM_UINT, PX_PARAM_FLAGS, PX_PARAM_COLOR, PX_PARAM_POINT, PX_PARAM_LIST, PX_PARAM_BITMAP = range(7)
 PX_ORDER_RGB, PX_ORDER_BGR, PX_ORDER_GRAY = 0, 1, 2
 
 
@@ -123,6 +123,7 @@ class ParamValue(ctypes.Structure):
         ("point", POINT),
         ("list", ctypes.POINTER(ctypes.c_int32)),
         ("listCount", ctypes.c_int32),
+        ("bitmap", ctypes.c_void_p),
     ]
 
 

@@ -208,3 +208,15 @@ def test_pip_installs_the_package_offline(tmp_path):
     out = subprocess.run([str(venv / "bin" / "python"), "-c", "import pxfx; print(pxfx.__file__, len(pxfx.effects))"],
                          check=True, capture_output=True, text=True, env=env, cwd=str(tmp_path)).stdout
     assert str(venv) in out
+
+
+def test_a_second_picture_as_an_array_or_an_image():
+    from PIL import Image
+
+    img = picture((40, 60, 3))
+    weave = picture((16, 16), seed=3)
+    own = pxfx.canvas(img, copy=True)
+    given = pxfx.canvas(img, texture=weave, copy=True)
+    assert not np.array_equal(own, given)
+    assert np.array_equal(pxfx.canvas(img, texture=Image.fromarray(weave), copy=True), given)
+    assert np.array_equal(pxfx.canvas(img, texture=np.asfortranarray(weave), copy=True), given)
