@@ -181,6 +181,34 @@ const PxArgumentSet kMosaicVariants[] = {
     Variant("grid mixed half and half with a gray mask, no shadow", kMosaicHalf),
     Variant("no lines: the plain mask", kMosaicBlank)};
 
+// Stones of 5 pixels and 2 of grout: 7-pixel tiles.
+const PxParamInfo kRomanParams[] = {
+    Uint("stoneWidth", "pixels",
+         "stone width (grid) or stone length along a ring and ring spacing; 2 to half the "
+         "rectangle's width (grid) or to a quarter of its diagonal (rings)",
+         0, kUint32Max, 2, 60, 5),
+    Uint("stoneHeight", "pixels", "stone height of the grid; 2 to half the rectangle's height", 0,
+         kUint32Max, 2, 60, 5),
+    Uint("groutWidth", "pixels", "gap between the stones, 1 to 15", 0, kUint32Max, 1, 15, 2),
+    Uint("shadowDirection", "", "shadow direction 0 to 7 (flags 0x10 or 0x20)", 0, kUint32Max, 0, 7,
+         3),
+    Uint("shadowThreshold", "", "shadow threshold 0 to 255 (flags 0x10 or 0x20)", 0, kUint32Max, 0,
+         255, 16),
+    Color("groutColor", "colour of the grout between the stones", 0x303030),
+    Flags("flags",
+          "bits 0-3 layout: 0 a grid, 1 rings, 2 a medallion of rings on a grid (3-15 change "
+          "nothing); 0x10 or 0x20: a shadow in gray mode 0 or 1; at most 0x22",
+          0x10),
+};
+
+constexpr PxParamSetting kRomanRings[] = {Set("flags", 0x21), Set("stoneWidth", 2),
+                                          Set("groutWidth", 1)};
+constexpr PxParamSetting kRomanMedallion[] = {Set("flags", 0x02), Set("stoneWidth", 2),
+                                              Set("stoneHeight", 3)};
+const PxArgumentSet kRomanVariants[] = {
+    Variant("rings of stones, shadow from the gray levels", kRomanRings),
+    Variant("a medallion on a grid, no shadow", kRomanMedallion)};
+
 const PxEffectInfo kTileEffects[] = {
     {"pixelate", "Px_PixelateBitmap", kFamily,
      "Blocks of one colour: the maximum, minimum or average of rectangular or polar cells",
@@ -238,6 +266,18 @@ const PxEffectInfo kTileEffects[] = {
      CountOf(kMosaicParams), kMosaicParams, STATUS_NULL_BITMAP,
      PX_TRAIT_EFFECT_BOUNDS | PX_TRAIT_DRAWS_RANDOM, InvokeMosaic, CountOf(kMosaicVariants),
      kMosaicVariants},
+    {"roman-mosaic", "Px_RomanMosaicBitmap", kFamily,
+     "Small stones of the picture's colours set in grout: a grid, rings or a medallion",
+     CountOf(kRomanParams), kRomanParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_EFFECT_BOUNDS | PX_TRAIT_DRAWS_RANDOM,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_RomanMosaicBitmap(
+           b, static_cast<uint32_t>(v[0].value), static_cast<uint32_t>(v[1].value),
+           static_cast<uint32_t>(v[2].value), static_cast<uint32_t>(v[3].value),
+           static_cast<uint32_t>(v[4].value), static_cast<COLORREF>(v[5].value),
+           static_cast<uint32_t>(v[6].value));
+     },
+     CountOf(kRomanVariants), kRomanVariants},
 };
 
 }  // namespace

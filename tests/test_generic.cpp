@@ -335,6 +335,8 @@ constexpr TinyRefusal kTinyRefusals[] = {
      "its 6 columns and 4 rows of pieces need at least a pixel each"},
     {"dice", 6, 4, STATUS_BAD_PARAMETER,
      "its 6 columns and 4 rows of pieces need at least a pixel each"},
+    {"roman-mosaic", 10, 10, STATUS_BAD_PARAMETER,
+     "its 5-pixel stones may be at most half the rectangle's width and height"},
     {"ring-effect", 10, 10, STATUS_BAD_PARAMETER,
      "its 10-pixel rings need a diagonal of at least 10 pixels and 10 rings one of 20"},
 };

@@ -208,6 +208,13 @@ typedef struct MosaicTilesRecord {
   COLORREF backgroundColor;
 } MosaicTilesRecord;
 
+/* flags bits 0-3: 0 rectangular stones, 1 rings of stones, 2 a medallion of rings on a ground
+   of rectangular stones (3-15 change nothing); 0x10 or 0x20: a shadow of gray mode 0 or 1 with
+   shadowDirection 0-7 and shadowThreshold 0-255. groutColor is taken as given. */
+PXFX_API int32_t PXFX_CALL Px_RomanMosaicBitmap(BitmapRecord* bitmap, uint32_t stoneWidth,
+                                                uint32_t stoneHeight, uint32_t groutWidth,
+                                                uint32_t shadowDirection, uint32_t shadowThreshold,
+                                                COLORREF groutColor, uint32_t flags);
 PXFX_API int32_t PXFX_CALL Px_MosaicTilesBitmap(BitmapRecord* bitmap,
                                                 const MosaicTilesRecord* params, uint32_t flags);
 /* flags: bits 0-3 cell value (0 maximum, 1 minimum, 2 average); 0x10 rectangular cells, 0x20
