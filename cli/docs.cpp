@@ -15,7 +15,7 @@ namespace {
 const char* const kToolOptions[] = {"--region",     "--ellipse",       "--mask",    "--seed",
                                     "--quiet",      "--format",        "--quality", "--compression",
                                     "--max-pixels", "--no-autorotate", "--strip",   "--out-dir",
-                                    "--jobs",       "--alpha",         "--help"};
+                                    "--jobs",       "--threads",       "--alpha",   "--help"};
 
 // Text safe inside roff: backslashes and leading dots or quotes escaped, hyphens as \-.
 std::string Roff(const std::string& text) {
@@ -95,6 +95,8 @@ std::string ManPage() {
                     "layout; write no metadata.\n"
                     ".TP\n\\fB\\-\\-out\\-dir\\fR DIR, \\fB\\-\\-jobs\\fR N\nWrite several inputs "
                     "into DIR, N files at once (default: every core).\n"
+                    ".TP\n\\fB\\-\\-threads\\fR N\nThreads for each effect (default: the "
+                    "cores shared among the files processed at once).\n"
                     ".TP\n\\fB\\-\\-alpha\\fR warp|keep\nWhether the remapping effects move the "
                     "alpha channel with the picture (default warp).\n"
                     ".SH EFFECTS\n";

@@ -23,6 +23,7 @@ expect "$(complete_words pxfx wave --shape '')" triangle
 expect "$(complete_words pxfx spherize --fill)" --fill-color
 expect "$(complete_words pxfx swirl --angle 300 then wa)" wave
 expect "$(complete_words pxfx swirl then wave --amp)" --amplitude
+expect "$(complete_words pxfx swirl --thr)" --threads
 
 json=$(mktemp)
 trap 'rm -f "$json" "$json.wave"' EXIT
