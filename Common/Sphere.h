@@ -47,10 +47,10 @@ inline const T* RowOf(Rows rows, int64_t i) {
 // The sampler for a fixed number of samples per pixel (1 gray, 3 colour), so the per-sample loop
 // unrolls; row routines inline it. Each sample is
 //   ((p01 - p00) fx + p00) + (p10 - p00) fy + (p11 - p10 - p01 + p00) fx fy,
-// evaluated left to right in doubles, truncated and held to the depth's range.
+// evaluated left to right in doubles, truncated toward zero and held to the depth's range.
 template <class T, int Samples, class Rows>
 inline void BilinearN(Rows rows, int32_t n, int32_t w, int32_t c, T* out, double x, double y) {
-  constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
+  constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 65535;
   x = LimitCoordinate(x);
   y = LimitCoordinate(y);
   const int64_t ix = static_cast<int64_t>(x);
@@ -85,8 +85,10 @@ inline void BilinearN(Rows rows, int32_t n, int32_t w, int32_t c, T* out, double
     const int32_t p11 = b1[s];
     const double v =
         ((p01 - p00) * fx + p00) + (p10 - p00) * fy + (p11 - p10 - p01 + p00) * fx * fy;
-    const double t = std::trunc(v);
-    out[s] = static_cast<T>(t < 0.0 ? 0.0 : (t > kMax ? kMax : t));
+    // v lies within a few times the depth's range, so converting to int truncates it exactly as
+    // std::trunc would, and the limits are applied to the integer.
+    const int32_t t = static_cast<int32_t>(v);
+    out[s] = static_cast<T>(t < 0 ? 0 : (t > kMax ? kMax : t));
   }
 }
 
