@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "framework/framework.h"
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace {
@@ -198,27 +199,31 @@ int32_t PlasmaWorker(BitmapRecord* bitmap, const PlasmaParams& p) {
                      h * 0.5,
                      p.colorOffset,
                      T - 1};
-  for (int32_t y = 0; y < h; ++y) {
+  // Rows in parallel (framework/parallel.h): the field's rows carry no progress; each thread
+  // blends in a row of its own.
+  const int32_t slots = RowBands(h);
+  SlotRows rows(kFile, row);
+  if (!rows.Alloc(slots, RowBufferBytes(ctx), __LINE__)) return STATUS_NO_MEMORY;
+  status = ForEachRow(nullptr, 0, h, slots, [&](int32_t, int32_t y) {
     auto* indices = reinterpret_cast<uint32_t*>(field[static_cast<size_t>(y)]);
     for (int32_t x = 0; x < w; ++x) indices[x] = law.Index(x, y);
-  }
+    return STATUS_OK;
+  });
+  if (status != STATUS_OK) return status;
 
-  for (int32_t y = rect.top; y < rect.bottom;) {
-    status = ReadRow(ctx, row, y, 0, 0);
-    if (status != STATUS_OK) return status;
+  return ForEachRow(ctx, rect.top, rect.bottom, slots, [&](int32_t slot, int32_t y) {
+    uint8_t* r = rows[slot];
+    const int32_t st = ReadRow(ctx, r, y, 0, 0);
+    if (st != STATUS_OK) return st;
     const auto* indices =
         reinterpret_cast<const uint32_t*>(field[static_cast<size_t>(y - rect.top)]);
     if (bits == 16)
-      BlendRow(reinterpret_cast<uint16_t*>(row.get()), channels, rect.left, rect.right, indices,
+      BlendRow(reinterpret_cast<uint16_t*>(r), channels, rect.left, rect.right, indices,
                palette.get(), p.keepPercent, T - 1);
     else
-      BlendRow(row.get(), channels, rect.left, rect.right, indices, palette.get(), p.keepPercent,
-               T - 1);
-    status = WriteRow(ctx, row, y, 0, 0);
-    if (status != STATUS_OK) return status;
-    y += status;
-  }
-  return STATUS_OK;
+      BlendRow(r, channels, rect.left, rect.right, indices, palette.get(), p.keepPercent, T - 1);
+    return StoreRow(ctx, r, y);
+  });
 }
 
 }  // namespace
