@@ -18,11 +18,30 @@ using namespace pxfx;
 constexpr const char* kFile = "Common/Impress";
 
 // The offset for an extent s from one draw r (never negative): an even draw gives 0 .. s/2 + 1,
-// an odd one -((s - 1)/2) .. 0.
-inline int32_t Offset(uint32_t s, uint32_t r) {
-  if ((r & 1u) == 0) return static_cast<int32_t>(r % (s / 2 + 2));
-  return -static_cast<int32_t>(r % ((s - 1) / 2 + 1));
-}
+// an odd one -((s - 1)/2) .. 0. The two remainders are taken by multiplying with a rounded-up
+// reciprocal, exact for every draw (below 2^15) and divisor up to 2^17; larger divisors exceed
+// every draw.
+class Offsets {
+ public:
+  explicit Offsets(uint32_t s) : even_(s / 2 + 2), odd_((s - 1) / 2 + 1) {}
+  int32_t Of(uint32_t r) const {
+    if ((r & 1u) == 0) return static_cast<int32_t>(even_.Mod(r));
+    return -static_cast<int32_t>(odd_.Mod(r));
+  }
+
+ private:
+  struct Divisor {
+    explicit Divisor(uint32_t d)
+        : d(d), m(d <= (1u << 17) ? ((uint64_t{1} << 32) + d - 1) / d : 0) {}
+    uint32_t Mod(uint32_t r) const {
+      if (m == 0) return r;
+      return r - static_cast<uint32_t>((static_cast<uint64_t>(r) * m) >> 32) * d;
+    }
+    uint32_t d;
+    uint64_t m;
+  };
+  Divisor even_, odd_;
+};
 
 inline int32_t Clamp(int64_t v, int32_t lo, int32_t hi) {
   return v < lo ? lo : v > hi ? hi : static_cast<int32_t>(v);
@@ -31,10 +50,11 @@ inline int32_t Clamp(int64_t v, int32_t lo, int32_t hi) {
 // Horizontal scatter of a row just read, through `temp`, for pixels of P bytes.
 template <int P>
 void ScatterRow(uint8_t* row, uint8_t* temp, int32_t left, int32_t right, int32_t width,
-                uint32_t hs) {
+                const Offsets& hs) {
+  RandomRun random;
   for (int32_t x = left; x < right; ++x) {
     const int32_t src =
-        Clamp(static_cast<int64_t>(x) + Offset(hs, static_cast<uint32_t>(Rand())), 0, width - 1);
+        Clamp(static_cast<int64_t>(x) + hs.Of(static_cast<uint32_t>(random.Next())), 0, width - 1);
     std::memcpy(temp + static_cast<size_t>(x) * P, row + static_cast<size_t>(src) * P, P);
   }
   if (right > left)
@@ -45,15 +65,16 @@ void ScatterRow(uint8_t* row, uint8_t* temp, int32_t left, int32_t right, int32_
 // The output row: pixel x of the view row half + d.
 template <int P>
 void PickRows(uint8_t* const* view, int32_t half, uint8_t* out, int32_t left, int32_t right,
-              uint32_t vs) {
+              const Offsets& vs) {
+  RandomRun random;
   for (int32_t x = left; x < right; ++x) {
-    const int32_t d = Offset(vs, static_cast<uint32_t>(Rand()));
+    const int32_t d = vs.Of(static_cast<uint32_t>(random.Next()));
     std::memcpy(out + static_cast<size_t>(x) * P, view[half + d] + static_cast<size_t>(x) * P, P);
   }
 }
 
-using ScatterFn = void (*)(uint8_t*, uint8_t*, int32_t, int32_t, int32_t, uint32_t);
-using PickFn = void (*)(uint8_t* const*, int32_t, uint8_t*, int32_t, int32_t, uint32_t);
+using ScatterFn = void (*)(uint8_t*, uint8_t*, int32_t, int32_t, int32_t, const Offsets&);
+using PickFn = void (*)(uint8_t* const*, int32_t, uint8_t*, int32_t, int32_t, const Offsets&);
 
 int32_t ImpressionistWorker(BitmapRecord* bitmap, uint32_t hs, uint32_t vs) {
   RowAccessGuard access;
@@ -107,15 +128,16 @@ int32_t ImpressionistWorker(BitmapRecord* bitmap, uint32_t hs, uint32_t vs) {
 
   const RECT rect = RegionRect(bitmap);
   const int32_t width = bitmap->Width, height = bitmap->Height;
+  const Offsets hOffsets(hs), vOffsets(vs);
   int64_t ry = static_cast<int64_t>(rect.top) - half;
   int32_t slot = 0, centre = half;
   for (int32_t y = rect.top; y < rect.bottom;) {
     status = ReadRow(access, ring[static_cast<size_t>(slot)], Clamp(ry, 0, height - 1), 0, 0);
     if (status != STATUS_OK) return status;
-    scatter(ring[static_cast<size_t>(slot)], temp, rect.left, rect.right, width, hs);
+    scatter(ring[static_cast<size_t>(slot)], temp, rect.left, rect.right, width, hOffsets);
     if (ry >= static_cast<int64_t>(rect.top) + half) {
       CenterRowPointers(ring.get(), view.get(), N, centre);
-      pick(view.get(), half, out, rect.left, rect.right, vs);
+      pick(view.get(), half, out, rect.left, rect.right, vOffsets);
       status = WriteRow(access, out, y, 0, 0);
       if (status != STATUS_OK) return status;
       ++y;

@@ -33,8 +33,8 @@ Rgb ColorRuleA(const BitmapRecord* bitmap, COLORREF color, GrayStep step) {
       break;
   }
   if (gray) {
-    const uint32_t level =
-        step == GrayStep::Rounded ? (2 * c.r + 5 * c.g + c.b + 4) >> 3 : (2 * c.r + 5 * c.g + c.b) / 8;
+    const uint32_t level = step == GrayStep::Rounded ? (2 * c.r + 5 * c.g + c.b + 4) >> 3
+                                                     : (2 * c.r + 5 * c.g + c.b) / 8;
     c = {level, level, level};
   }
   return c;
@@ -150,6 +150,9 @@ int32_t Rand() {
 
 void Srand(uint32_t seed) { randomState = seed; }
 
+RandomRun::RandomRun() : state_(randomState) {}
+RandomRun::~RandomRun() { randomState = state_; }
+
 uint32_t CalendarSeconds() {
   if (clockPinned.load()) return pinnedSeconds.load();
   return static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)));
@@ -183,7 +186,9 @@ void PerspectiveGuard::Switch(int32_t perspective) {
   ChangeViewPerspective(nullptr, bitmap_, size_, perspective, 0);
 }
 
-CallbackGuard::CallbackGuard() : callback_(nullptr), userData_(nullptr), cleared_(false) { Clear(); }
+CallbackGuard::CallbackGuard() : callback_(nullptr), userData_(nullptr), cleared_(false) {
+  Clear();
+}
 
 CallbackGuard::~CallbackGuard() { Restore(); }
 

@@ -17,12 +17,19 @@ namespace pxfx {
 // ---- common checks -------------------------------------------------------------------------
 
 inline bool IsAllocated(const BitmapRecord* b) { return (b->Flags & PX_BITMAP_ALLOCATED) != 0; }
-inline bool HasBadStructSize(const BitmapRecord* b) { return b->StructSize != PX_BITMAP_RECORD_SIZE; }
-inline bool IsGray32(const BitmapRecord* b) { return b->ColorOrder == PX_ORDER_GRAY && b->BitsPerPixel == 32; }
-inline bool HasRefusedStorage(const BitmapRecord* b) { return (b->Flags & PX_BITMAP_REFUSED_STORAGE) != 0; }
+inline bool HasBadStructSize(const BitmapRecord* b) {
+  return b->StructSize != PX_BITMAP_RECORD_SIZE;
+}
+inline bool IsGray32(const BitmapRecord* b) {
+  return b->ColorOrder == PX_ORDER_GRAY && b->BitsPerPixel == 32;
+}
+inline bool HasRefusedStorage(const BitmapRecord* b) {
+  return (b->Flags & PX_BITMAP_REFUSED_STORAGE) != 0;
+}
 // Depths whose colour arguments are scaled by 256 (Rule A, Rule A2).
 inline bool IsDeepBitmap(const BitmapRecord* b) {
-  return b->BitsPerPixel == 12 || b->BitsPerPixel == 16 || b->BitsPerPixel == 48 || b->BitsPerPixel == 64;
+  return b->BitsPerPixel == 12 || b->BitsPerPixel == 16 || b->BitsPerPixel == 48 ||
+         b->BitsPerPixel == 64;
 }
 
 // ---- colours -------------------------------------------------------------------------------
@@ -92,6 +99,23 @@ int32_t TruncToInt(double value);
 // The generator the effects draw from: 0..32767, per thread, seed 1 until seeded.
 int32_t Rand();
 void Srand(uint32_t seed);
+// The same draws as Rand(), in the same order, with the thread's state held in a local for a
+// tight loop and put back when the run ends. Nothing else may draw while a run is alive, so keep
+// it inside one loop (no host callback, no other effect).
+class RandomRun {
+ public:
+  RandomRun();
+  ~RandomRun();
+  RandomRun(const RandomRun&) = delete;
+  RandomRun& operator=(const RandomRun&) = delete;
+  int32_t Next() {
+    state_ = state_ * 214013u + 2531011u;
+    return static_cast<int32_t>((state_ >> 16) & 0x7FFF);
+  }
+
+ private:
+  uint32_t state_;
+};
 // Calendar time in seconds (low 32 bits) and a millisecond tick count.
 uint32_t CalendarSeconds();
 uint32_t TickCount();

@@ -187,52 +187,81 @@ void KeepOutsideRegion(const BitmapRecord* bitmap, Plane& p, int plane) {
 }
 
 // o + amount x (o - mean of the 3 x 3 square) / 250: amount 0 changes nothing, 1000 sharpens by
-// four times the local contrast.
+// four times the local contrast. The squares reaching past the picture repeat its edge.
 template <class S>
 void Sharpen(Plane& p, uint32_t amount) {
   constexpr int64_t top = sizeof(S) == 1 ? 255 : 65535;
   const int32_t w = p.width, h = p.height, c = p.channels;
+  const size_t samples = static_cast<size_t>(w) * static_cast<size_t>(c);
   for (int32_t y = 0; y < h; ++y) {
     S* out = reinterpret_cast<S*>(p.Row(1, y));
-    for (int32_t x = 0; x < w; ++x)
-      for (int32_t k = 0; k < c; ++k) {
-        int64_t sum = 0;
-        for (int32_t dy = -1; dy <= 1; ++dy) {
-          const S* in = reinterpret_cast<const S*>(p.Row(0, Clamp(y + dy, h - 1)));
-          for (int32_t dx = -1; dx <= 1; ++dx)
-            sum += in[static_cast<ptrdiff_t>(Clamp(x + dx, w - 1)) * c + k];
-        }
-        const int64_t o =
-            reinterpret_cast<const S*>(p.Row(0, y))[static_cast<ptrdiff_t>(x) * c + k];
-        // 9 o - sum is nine times o minus the mean; amount / 250 of it, rounded toward zero.
-        const int64_t v = o + (9 * o - sum) * static_cast<int64_t>(amount) / (9 * 250);
-        out[static_cast<ptrdiff_t>(x) * c + k] = static_cast<S>(v < 0 ? 0 : v > top ? top : v);
-      }
+    const S* mid = reinterpret_cast<const S*>(p.Row(0, y));
+    const S* rows[3] = {reinterpret_cast<const S*>(p.Row(0, Clamp(y - 1, h - 1))), mid,
+                        reinterpret_cast<const S*>(p.Row(0, Clamp(y + 1, h - 1)))};
+    for (size_t j = 0; j < samples; ++j) {
+      const size_t x = j / static_cast<size_t>(c);
+      // The neighbours' sample indices, the edge column standing in beyond the row.
+      const size_t left = x == 0 ? j : j - c;
+      const size_t right = x + 1 >= static_cast<size_t>(w) ? j : j + c;
+      int64_t sum = 0;
+      for (const S* r : rows) sum += static_cast<int64_t>(r[left]) + r[j] + r[right];
+      const int64_t o = mid[j];
+      // 9 o - sum is nine times o minus the mean; amount / 250 of it, rounded toward zero.
+      const int64_t v = o + (9 * o - sum) * static_cast<int64_t>(amount) / (9 * 250);
+      out[j] = static_cast<S>(v < 0 ? 0 : v > top ? top : v);
+    }
   }
 }
 
+// A tracked block of n T, released with the scope.
+template <class T>
+struct Scratch {
+  explicit Scratch(size_t n) : p(static_cast<T*>(AllocTracked(n, sizeof(T), __LINE__, kFile))) {}
+  ~Scratch() { FreeTracked(p, __LINE__, kFile); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  T* p;
+};
+
 // Mean of the 2L + 1 samples on the line through each pixel along `angle` (hundredths of a
-// degree, counter-clockwise from the right, rows counted downwards), nearest pixels, the edge
-// repeated.
+// degree, counter-clockwise from the right, rows counted downwards): step i of the line lies
+// round(i cos a) columns and round(-i sin a) rows away, the edge repeated. Each output row adds
+// up whole shifted source rows, so the work per sample is one addition per step.
 template <class S>
-void Smear(Plane& p, int32_t L, int32_t angle) {
+int32_t Smear(Plane& p, int32_t L, int32_t angle) {
   const int32_t w = p.width, h = p.height, c = p.channels;
   const double a = angle * 3.1415926535 / 18000.0;
-  const double ux = std::cos(a), uy = -std::sin(a);
-  const uint64_t n = 2 * static_cast<uint64_t>(L) + 1;
-  for (int32_t y = 0; y < h; ++y) {
-    S* out = reinterpret_cast<S*>(p.Row(1, y));
-    for (int32_t x = 0; x < w; ++x)
-      for (int32_t k = 0; k < c; ++k) {
-        uint64_t sum = 0;
-        for (int32_t i = -L; i <= L; ++i) {
-          const int32_t sx = Clamp(static_cast<int32_t>(std::lround(x + i * ux)), w - 1);
-          const int32_t sy = Clamp(static_cast<int32_t>(std::lround(y + i * uy)), h - 1);
-          sum += reinterpret_cast<const S*>(p.Row(0, sy))[static_cast<ptrdiff_t>(sx) * c + k];
-        }
-        out[static_cast<ptrdiff_t>(x) * c + k] = static_cast<S>((sum + n / 2) / n);
-      }
+  const size_t steps = 2 * static_cast<size_t>(L) + 1;
+  const size_t samples = static_cast<size_t>(w) * static_cast<size_t>(c);
+  Scratch<int32_t> dx(steps), dy(steps);
+  Scratch<uint32_t> sums(samples);
+  if (!dx.p || !dy.p || !sums.p) return STATUS_NO_MEMORY;
+  for (int32_t i = -L; i <= L; ++i) {
+    dx.p[i + L] = static_cast<int32_t>(std::lround(i * std::cos(a)));
+    dy.p[i + L] = static_cast<int32_t>(std::lround(-i * std::sin(a)));
   }
+  const uint32_t n = static_cast<uint32_t>(steps);
+  for (int32_t y = 0; y < h; ++y) {
+    for (size_t j = 0; j < samples; ++j) sums.p[j] = 0;
+    for (size_t i = 0; i < steps; ++i) {
+      const S* src = reinterpret_cast<const S*>(p.Row(0, Clamp(y + dy.p[i], h - 1)));
+      const int32_t shift = dx.p[i];
+      // Columns whose source x + shift lies inside the row, then the two clamped ends.
+      const int32_t x0 = shift < 0 ? (-shift < w ? -shift : w) : 0;
+      const int32_t x1 = shift > 0 ? (w - shift > 0 ? w - shift : 0) : w;
+      for (int32_t x = 0; x < x0; ++x)
+        for (int32_t k = 0; k < c; ++k) sums.p[static_cast<size_t>(x) * c + k] += src[k];
+      const S* from = src + static_cast<ptrdiff_t>(shift) * c;
+      for (size_t j = static_cast<size_t>(x0) * c; j < static_cast<size_t>(x1) * c; ++j)
+        sums.p[j] += from[j];
+      const S* last = src + static_cast<ptrdiff_t>(w - 1) * c;
+      for (int32_t x = x1 > x0 ? x1 : x0; x < w; ++x)
+        for (int32_t k = 0; k < c; ++k) sums.p[static_cast<size_t>(x) * c + k] += last[k];
+    }
+    S* out = reinterpret_cast<S*>(p.Row(1, y));
+    for (size_t j = 0; j < samples; ++j) out[j] = static_cast<S>((sums.p[j] + n / 2) / n);
+  }
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -263,10 +292,8 @@ int32_t ApplyDirectionalFilter(BitmapRecord* bitmap, uint32_t amount, int32_t an
   const int32_t L =
       static_cast<int32_t>(amount / 2 < static_cast<uint64_t>(longest) ? amount / 2 : longest);
   if (L == 0) return STATUS_OK;
-  if (p.bits == 16)
-    Smear<uint16_t>(p, L, angle);
-  else
-    Smear<uint8_t>(p, L, angle);
+  status = p.bits == 16 ? Smear<uint16_t>(p, L, angle) : Smear<uint8_t>(p, L, angle);
+  if (status != STATUS_OK) return status;
   KeepOutsideRegion(bitmap, p, 1);
   return p.Store(1);
 }
