@@ -8,7 +8,7 @@ namespace {
 
 constexpr Family (*kFamilies[])() = {
     RemapEffects,   BendEffects,     WaveEffects, RadialWaveEffects, PlaneEffects, ShearEffects,
-    TextureEffects, ArtisticEffects, BlurEffects, LightEffects,      TileEffects};
+    TextureEffects, ArtisticEffects, BlurEffects, LightEffects,      TileEffects, DrawingEffects};
 
 int32_t Count() {
   int32_t n = 0;

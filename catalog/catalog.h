@@ -190,5 +190,6 @@ Family ArtisticEffects();  // impressionist, ocean, rev effect, ...
 Family BlurEffects();      // glow filter, radial and zoom blur, wind, diffuse glow, vignette
 Family LightEffects();     // add shadow, light, bump map, functional light, lens flare
 Family TileEffects();      // pixelate, fragment, ...
+Family DrawingEffects();   // star
 
 }  // namespace pxfx::catalog

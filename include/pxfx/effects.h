@@ -127,6 +127,25 @@ PXFX_API int32_t PXFX_CALL Px_BricksTextureBitmap(BitmapRecord* bitmap, uint32_t
                                                   uint32_t brickSmoothing, COLORREF color,
                                                   uint32_t flags);
 
+/* Drawing. */
+typedef struct StarRecord {
+  int32_t reserved;       /* not examined */
+  int32_t x, y;           /* centre, within the processed rectangle (edges included) */
+  int32_t pointCount;     /* 1 or more */
+  int32_t width, height;  /* pixels, 0 or more */
+  uint32_t innerPercent;  /* 0-100: inner radius in percent of the outer one */
+  int32_t angle, angle2;  /* 1/100 degree, -36000-36000: the star's turn, the inner vertices' twist */
+  int32_t adjust1, adjust2, adjust3, adjust4; /* -100-100: curvature, tip cut, light or gradient,
+                                                 contrast */
+  COLORREF color1, color2;   /* weighted by the mask's channels 0 and 2 */
+  uint32_t intensityPercent; /* coverage of the star */
+  uint32_t starFlags;        /* 0 curved and radially shaded, 1 straight and faceted, 0x11 faceted
+                                and darkened toward the centre */
+} StarRecord;
+/* flags must be 0. */
+PXFX_API int32_t PXFX_CALL Px_DrawStarBitmap(BitmapRecord* bitmap, const StarRecord* star,
+                                             uint32_t flags);
+
 /* Artistic filters. */
 /* flags: 0x01 the full pipeline (dark and bright parts stroked apart), else 0x02 the short one;
    0x10 mixes the caller's picture back in. */
