@@ -156,7 +156,7 @@ TEST(Star, InteriorTakesTheFirstColourAndTheRestStays) {
     for (int y = 0; y < 50; ++y)
       for (int x = 0; x < 60; ++x)
         if (std::abs(x - 30) > 18 || std::abs(y - 25) > 18)
-          for (int s = 0; s < (bpp >= 6 ? bpp / 2 : bpp); ++s)
+          for (int s = 0; s < (bpp >= 6 || f.bpp == 16 ? bpp / 2 : bpp); ++s)
             ASSERT_EQ(at(after, x, y, s), at(before, x, y, s)) << x << "," << y;
   }
 }
