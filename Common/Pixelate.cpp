@@ -134,6 +134,87 @@ int32_t Passes(const Frame& f, CellTable& table, void* row, CellOf cellOf) {
   return STATUS_OK;
 }
 
+// The rectangular grid as runs of pixels: every run of a row lies in one cell, so the passes
+// gather and apply a run at a time. The arithmetic is the per-pixel law's.
+struct RectRuns {
+  const uint32_t* starts;  // nRuns + 1 boundaries
+  size_t nRuns;
+  const uint32_t* columns;  // the cell column of each pixel
+  size_t nRows, nCols;
+  double ch;
+};
+
+template <class T, int C>
+int32_t RectPasses(const Frame& f, CellTable& table, void* row, const RectRuns& rr) {
+  const int32_t top = f.rect.top;
+  auto cellRow = [&](int32_t y) {
+    return std::min<size_t>(static_cast<size_t>((y - top) / rr.ch), rr.nRows) * (rr.nCols + 1);
+  };
+  for (int32_t y = f.rect.top; y < f.rect.bottom; ++y) {
+    if (ReadRow(f.access, row, y, 0, 0) != STATUS_OK) return STATUS_NO_MEMORY;
+    const T* px = static_cast<const T*>(row) + static_cast<ptrdiff_t>(f.rect.left) * C;
+    const size_t base = cellRow(y);
+    for (size_t r = 0; r < rr.nRuns; ++r) {
+      const uint32_t j0 = rr.starts[r], j1 = rr.starts[r + 1];
+      const size_t cell = base + rr.columns[j0];
+      const size_t at = cell * C;
+      if (table.mode == kAverage) {
+        uint64_t sum[C] = {};
+        for (uint32_t j = j0; j < j1; ++j)
+          for (int k = 0; k < C; ++k) sum[k] += px[j * C + k];
+        for (int k = 0; k < C; ++k) table.sum[at + k] += sum[k];
+        table.count[cell] += j1 - j0;
+      } else if (table.mode == kMaximum) {
+        uint32_t m[C];
+        for (int k = 0; k < C; ++k) m[k] = table.extreme[at + k];
+        for (uint32_t j = j0; j < j1; ++j)
+          for (int k = 0; k < C; ++k) m[k] = std::max<uint32_t>(m[k], px[j * C + k]);
+        for (int k = 0; k < C; ++k) table.extreme[at + k] = m[k];
+      } else {
+        uint32_t m[C];
+        for (int k = 0; k < C; ++k) m[k] = table.extreme[at + k];
+        for (uint32_t j = j0; j < j1; ++j)
+          for (int k = 0; k < C; ++k) m[k] = std::min<uint32_t>(m[k], px[j * C + k]);
+        for (int k = 0; k < C; ++k) table.extreme[at + k] = m[k];
+      }
+    }
+  }
+  if (!table.Finish()) return STATUS_NO_MEMORY;
+  const int32_t started =
+      BitmapHasRegion(f.bitmap) ? BeginRegionPass(f.access) : BeginPass(f.access);
+  if (started != STATUS_OK) return STATUS_NO_MEMORY;
+  const uint32_t limit = sizeof(T) == 2 ? 65535u : 255u;
+  const uint32_t own = 100 - f.opacity;
+  for (int32_t y = f.rect.top; y < f.rect.bottom; ++y) {
+    if (ReadRow(f.access, row, y, 0, 0) != STATUS_OK) return STATUS_NO_MEMORY;
+    T* px = static_cast<T*>(row) + static_cast<ptrdiff_t>(f.rect.left) * C;
+    const size_t base = cellRow(y);
+    for (size_t r = 0; r < rr.nRuns; ++r) {
+      const uint32_t j0 = rr.starts[r], j1 = rr.starts[r + 1];
+      const uint32_t* cell = table.extreme + (base + rr.columns[j0]) * C;
+      uint32_t part[C];
+      for (int k = 0; k < C; ++k) part[k] = cell[k] * f.opacity;
+      if (own == 0) {
+        // At full opacity the mix is the cell value itself: (0 + 100 v) / 100.
+        T v[C];
+        for (int k = 0; k < C; ++k) v[k] = static_cast<T>(std::min(cell[k], limit));
+        for (uint32_t j = j0; j < j1; ++j)
+          for (int k = 0; k < C; ++k) px[j * C + k] = v[k];
+        continue;
+      }
+      for (uint32_t j = j0; j < j1; ++j)
+        for (int k = 0; k < C; ++k) {
+          const uint32_t v = (px[j * C + k] * own + part[k]) / 100;
+          px[j * C + k] = static_cast<T>(std::min(v, limit));
+        }
+    }
+    // The host's answer to the row's progress comes back as it is.
+    const int32_t status = WriteRow(f.access, row, y, 0, 0);
+    if (status != STATUS_OK) return status;
+  }
+  return STATUS_OK;
+}
+
 // Opens the access and the working row; the rest of each worker runs with them.
 struct Opened {
   RowAccessGuard access;
@@ -169,18 +250,19 @@ int32_t RectangularWorker(BitmapRecord* bitmap, uint32_t opacity, uint32_t mode,
   if (!columns.Alloc(static_cast<size_t>(w), __LINE__)) return STATUS_NO_MEMORY;
   for (int32_t j = 0; j < w; ++j)
     columns[j] = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(j / cw), nCols));
-  const int32_t top = f.rect.top;
-  size_t rowBase = 0;
-  int32_t lastY = -1;
-  auto cellOf = [&](int32_t y, int32_t j, bool) -> size_t {
-    if (y != lastY) {
-      lastY = y;
-      rowBase = std::min<size_t>(static_cast<size_t>((y - top) / ch), nRows) * (nCols + 1);
-    }
-    return rowBase + columns[j];
-  };
-  if (f.bits == 16) return Passes<uint16_t>(f, table, o.row, cellOf);
-  return Passes<uint8_t>(f, table, o.row, cellOf);
+  // Cell columns are runs of neighbouring pixels: run c covers columns runs[c] .. runs[c + 1] - 1.
+  Tracked<uint32_t> runs(kFile);
+  if (!runs.Alloc(nCols + 2, __LINE__)) return STATUS_NO_MEMORY;
+  size_t nRuns = 0;
+  for (int32_t j = 0; j < w; ++j)
+    if (j == 0 || columns[j] != columns[j - 1]) runs[nRuns++] = static_cast<uint32_t>(j);
+  runs[nRuns] = static_cast<uint32_t>(w);
+  const RectRuns rr{runs.get(), nRuns, columns.get(), nRows, nCols, ch};
+  if (f.bits == 16)
+    return f.channels == 1 ? RectPasses<uint16_t, 1>(f, table, o.row, rr)
+                           : RectPasses<uint16_t, 3>(f, table, o.row, rr);
+  return f.channels == 1 ? RectPasses<uint8_t, 1>(f, table, o.row, rr)
+                         : RectPasses<uint8_t, 3>(f, table, o.row, rr);
 }
 
 int32_t PolarWorker(BitmapRecord* bitmap, uint32_t opacity, uint32_t mode, bool ringsCounted,
