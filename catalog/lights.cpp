@@ -1,7 +1,9 @@
 // Catalog entries of the light, flare, bump map, shadow and functional light effects.
 #include <algorithm>
+#include <vector>
 
 #include "catalog/catalog.h"
+#include "display/display.h"
 
 namespace pxfx::catalog {
 namespace {
@@ -84,6 +86,76 @@ int32_t PXFX_CALL InvokeBumpMap(BitmapRecord* b, const PxParamValue* v) {
   return Px_BumpMapBitmap(b, v[0].bitmap ? v[0].bitmap : b, &p, static_cast<uint32_t>(v[12].value));
 }
 
+const PxParamInfo kLightParams[] = {
+    Records("light",
+            "one light per option, spot (type 0) or flood (type 1), x and y in pixels, angle in "
+            "1/100 degree, intensity, falloff and additive share in percent; none given: one warm "
+            "spot light over the upper left of the picture",
+            "x,y,width,height,angle,intensity,edgeFalloff,color,additivePercent,lightType", 10,
+            nullptr, 0),
+    Uint("brightness", "percent", "scales every sample after each light (100 keeps them)", 0,
+         kUint32Max, 0, 200, 100),
+    Uint("ambientIntensity", "percent",
+         "ambient light before the lights (100 with a white colour keeps the samples)", 0,
+         kUint32Max, 0, 200, 55),
+    Color("ambientColor", "colour of the ambient light", 0xFFFFFF),
+    ReservedFlags("flags"),
+};
+
+// A flood light over a dimmed picture, and two spots, one of them turned, with a quick falloff.
+constexpr int32_t kLightFlood[] = {8, 8, 1, 1, 0, 40, 0, 0x00C0FF, 60, 1};
+constexpr int32_t kLightPair[] = {8, 8, 15, 7, 4500,  150, 100, 0xFF8040, 100, 0,
+                                  5, 9, 9,  9, -9000, -40, 20,  0xFFFFFF, 0,   0};
+constexpr PxParamSetting kLightFloodSet[] = {SetList("light", kLightFlood), Set("brightness", 120),
+                                             Set("ambientIntensity", 30)};
+constexpr PxParamSetting kLightPairSet[] = {SetList("light", kLightPair), Set("brightness", 90)};
+const PxArgumentSet kLightVariants[] = {
+    Variant("a flood light", kLightFloodSet),
+    Variant("two spot lights, one taking light away", kLightPairSet)};
+
+int32_t PXFX_CALL InvokeLight(BitmapRecord* b, const PxParamValue* v) {
+  const int32_t given = v[0].list && v[0].listCount > 0 ? v[0].listCount / 10 : 0;
+  std::vector<LightRecord> lights(static_cast<size_t>(std::max(given, 1)));
+  if (given > 0 || (v[0].list && v[0].listCount > 0)) {
+    for (int32_t j = 0; j < given; ++j) {
+      const int32_t* f = v[0].list + 10 * j;
+      LightRecord& l = lights[static_cast<size_t>(j)];
+      l.structSize = PX_LIGHT_RECORD_SIZE;
+      l.x = f[0];
+      l.y = f[1];
+      l.width = static_cast<uint32_t>(f[2]);
+      l.height = static_cast<uint32_t>(f[3]);
+      l.angle = f[4];
+      l.intensity = f[5];
+      l.edgeFalloff = static_cast<uint32_t>(f[6]);
+      l.color = static_cast<COLORREF>(f[7]);
+      l.additivePercent = static_cast<uint32_t>(f[8]);
+      l.lightType = static_cast<uint32_t>(f[9]);
+    }
+  } else {
+    // The default: a warm ellipse over the upper left of the processed rectangle.
+    RECT r{0, 0, 0, 0};
+    if (b) GetRegionBounds(b, nullptr, &r);
+    const int64_t w = r.right - r.left, h = r.bottom - r.top;
+    LightRecord& l = lights[0];
+    l.structSize = PX_LIGHT_RECORD_SIZE;
+    l.x = static_cast<int32_t>(r.left + w * 2 / 5);
+    l.y = static_cast<int32_t>(r.top + h * 2 / 5);
+    l.width = static_cast<uint32_t>(std::max<int64_t>(1, std::max(w, h) * 9 / 10));
+    l.height = static_cast<uint32_t>(std::max<int64_t>(1, l.width * 11 / 20));
+    l.angle = 3000;
+    l.intensity = 120;
+    l.edgeFalloff = 40;
+    l.color = 0x80E0FF;
+    l.additivePercent = 35;
+    l.lightType = 0;
+  }
+  const int32_t count = v[0].list && v[0].listCount > 0 ? given : 1;
+  return Px_LightBitmap(b, lights.data(), count, static_cast<uint32_t>(v[1].value),
+                        static_cast<uint32_t>(v[2].value), static_cast<COLORREF>(v[3].value),
+                        static_cast<uint32_t>(v[4].value));
+}
+
 const PxEffectInfo kLightEffects[] = {
     {"add-shadow", "Px_AddShadowBitmap", kFamily,
      "Embosses the picture with a relief shadow from one of eight directions",
@@ -98,6 +170,10 @@ const PxEffectInfo kLightEffects[] = {
      "Embosses the picture with the relief of a second picture lit from one direction",
      CountOf(kBumpParams), kBumpParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE, InvokeBumpMap,
      CountOf(kBumpVariants), kBumpVariants},
+    {"light", "Px_LightBitmap", kFamily,
+     "Lights the picture with spot and flood lights over an ambient light", CountOf(kLightParams),
+     kLightParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE, InvokeLight, CountOf(kLightVariants),
+     kLightVariants},
 };
 
 }  // namespace

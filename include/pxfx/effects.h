@@ -267,6 +267,25 @@ PXFX_API int32_t PXFX_CALL Px_RingEffectBitmap(BitmapRecord* bitmap, int32_t cen
 PXFX_API int32_t PXFX_CALL Px_AddShadowBitmap(BitmapRecord* bitmap, uint32_t direction,
                                               uint32_t threshold, uint32_t grayMode);
 
+/* The value LightRecord.structSize holds. */
+#define PX_LIGHT_RECORD_SIZE 44
+typedef struct LightRecord {
+  uint32_t structSize;       /* PX_LIGHT_RECORD_SIZE */
+  int32_t x, y;              /* centre of a spot light's ellipse */
+  uint32_t width, height;    /* full lengths of the ellipse's axes, height not above width */
+  int32_t angle;             /* rotation of the ellipse, 1/100 degree, -36000..36000 */
+  int32_t intensity;         /* percent; negative takes light away */
+  uint32_t edgeFalloff;      /* 0..100: how much sooner a spot light fades near its rim */
+  COLORREF color;            /* colour of the light */
+  uint32_t additivePercent;  /* 0..100: share added as colour; the rest scales the pixel */
+  uint32_t lightType;        /* 0 spot light, 1 flood light */
+} LightRecord;
+/* lights: count records applied in order; brightness and ambientIntensity in percent; flags 0. */
+PXFX_API int32_t PXFX_CALL Px_LightBitmap(BitmapRecord* bitmap, const LightRecord* lights,
+                                          int32_t count, uint32_t brightness,
+                                          uint32_t ambientIntensity, COLORREF ambientColor,
+                                          uint32_t flags);
+
 /* The value BumpParams.structSize holds (the record's size in a 32-bit build). */
 #define PX_BUMP_PARAMS_SIZE 48
 typedef struct BumpParams {
