@@ -156,6 +156,56 @@ int32_t PXFX_CALL InvokeLight(BitmapRecord* b, const PxParamValue* v) {
                         static_cast<uint32_t>(v[4].value));
 }
 
+constexpr PxFlagValue kLightFunctionValues[] = {{"point", PX_LIGHT_FUNCTION_POINT},
+                                                {"linear", PX_LIGHT_FUNCTION_LINEAR},
+                                                {"band", PX_LIGHT_FUNCTION_BAND}};
+constexpr PxFlagField kLightFunctionFields[] = {
+    Field("function", 0x7000, kLightFunctionValues,
+          "point light around the centre, linear light along the angle, or a band of light")};
+
+const PxParamInfo kFunctionalLightParams[] = {
+    Point("center", "where the light is (point) or its line passes (linear, band)", 350, 300),
+    NonZero(Uint("radius", "pixels", "distance over which the light falls to nothing", 0,
+                 kUint32Max, 1, 2000, 280)),
+    Int("angle", "1/100 degree", "direction of the linear and band lights", kInt32Min, kInt32Max,
+        -36000, 36000, 3000),
+    Int("intensity", "percent", "light added where it is full", kInt32Min, kInt32Max, -200, 400,
+        110),
+    Color("color", "colour of the light", 0xB0E8FF),
+    Uint("ambient", "percent", "share of each sample kept where no light reaches", 0, 1000, 0, 200,
+         45),
+    Uint("falloff", "1/100", "shape of the fall: 100 linear, more falls sooner, 0 a hard edge", 0,
+         1000, 0, 400, 150),
+    Uint("width", "pixels", "band light: half-width of the fully lit band", 0, kUint32Max, 0, 500,
+         30),
+    NamedFlags("functionFlags", "0x1000 point, 0x2000 linear, 0x4000 band light", 0x1000,
+               kLightFunctionFields),
+    ReservedFlags("flags"),
+};
+
+constexpr PxParamSetting kFunctionalLinear[] = {Set("functionFlags", 0x2000), Set("falloff", 0)};
+constexpr PxParamSetting kFunctionalBand[] = {Set("functionFlags", 0x4000), Set("width", 3),
+                                              Set("radius", 6), Set("intensity", -50)};
+const PxArgumentSet kFunctionalVariants[] = {
+    Variant("linear light with a hard edge", kFunctionalLinear),
+    Variant("band light taking light away", kFunctionalBand)};
+
+int32_t PXFX_CALL InvokeFunctionalLight(BitmapRecord* b, const PxParamValue* v) {
+  FunctionalLightParams p{};
+  p.structSize = PX_FUNCTIONAL_LIGHT_PARAMS_SIZE;
+  p.x = v[0].point.x;
+  p.y = v[0].point.y;
+  p.radius = static_cast<uint32_t>(v[1].value);
+  p.angle = static_cast<int32_t>(v[2].value);
+  p.intensity = static_cast<int32_t>(v[3].value);
+  p.color = static_cast<COLORREF>(v[4].value);
+  p.ambient = static_cast<uint32_t>(v[5].value);
+  p.falloff = static_cast<uint32_t>(v[6].value);
+  p.width = static_cast<uint32_t>(v[7].value);
+  p.functionFlags = static_cast<uint32_t>(v[8].value);
+  return Px_FunctionalLightBitmap(b, &p, static_cast<uint32_t>(v[9].value));
+}
+
 const PxEffectInfo kLightEffects[] = {
     {"add-shadow", "Px_AddShadowBitmap", kFamily,
      "Embosses the picture with a relief shadow from one of eight directions",
@@ -174,6 +224,11 @@ const PxEffectInfo kLightEffects[] = {
      "Lights the picture with spot and flood lights over an ambient light", CountOf(kLightParams),
      kLightParams, STATUS_NULL_BITMAP, PX_TRAIT_TESTS_STORAGE, InvokeLight, CountOf(kLightVariants),
      kLightVariants},
+    {"functional-light", "Px_FunctionalLightBitmap", kFamily,
+     "Lights the picture with a point, linear or band light over an ambient light",
+     CountOf(kFunctionalLightParams), kFunctionalLightParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE, InvokeFunctionalLight, CountOf(kFunctionalVariants),
+     kFunctionalVariants},
 };
 
 }  // namespace

@@ -286,6 +286,29 @@ PXFX_API int32_t PXFX_CALL Px_LightBitmap(BitmapRecord* bitmap, const LightRecor
                                           uint32_t ambientIntensity, COLORREF ambientColor,
                                           uint32_t flags);
 
+/* The value FunctionalLightParams.structSize holds, and the function bits of functionFlags. */
+#define PX_FUNCTIONAL_LIGHT_PARAMS_SIZE 48
+#define PX_LIGHT_FUNCTION_POINT 0x1000u  /* light falling off around (x, y) */
+#define PX_LIGHT_FUNCTION_LINEAR 0x2000u /* light falling off along `angle` from a line */
+#define PX_LIGHT_FUNCTION_BAND 0x4000u   /* a band of light along `angle` through (x, y) */
+typedef struct FunctionalLightParams {
+  uint32_t structSize; /* PX_FUNCTIONAL_LIGHT_PARAMS_SIZE */
+  int32_t x, y;        /* where the light is (point) or its line passes (linear, band) */
+  uint32_t radius;     /* 1 or more: pixels over which the light falls to nothing */
+  int32_t angle;       /* direction of the linear and band lights, 1/100 degree */
+  int32_t intensity;   /* percent of the light added at full share */
+  COLORREF color;      /* colour of the light */
+  uint32_t ambient;    /* 0..1000: percent of each sample kept where no light reaches */
+  uint32_t falloff;    /* 0..1000: shape of the fall, (1 - t)^(falloff / 100); 100 linear */
+  uint32_t width;      /* band light: half-width of the fully lit band, pixels */
+  uint32_t reserved;   /* 0 */
+  uint32_t functionFlags; /* PX_LIGHT_FUNCTION_*: the first set bit of the three chooses */
+} FunctionalLightParams;
+/* flags must be 0. */
+PXFX_API int32_t PXFX_CALL Px_FunctionalLightBitmap(BitmapRecord* bitmap,
+                                                    const FunctionalLightParams* params,
+                                                    uint32_t flags);
+
 /* The value BumpParams.structSize holds (the record's size in a 32-bit build). */
 #define PX_BUMP_PARAMS_SIZE 48
 typedef struct BumpParams {

@@ -98,6 +98,15 @@ int32_t SmoothBitmap(BitmapRecord* bitmap, uint32_t radius);
 // written, and the host's answer comes back.
 int32_t SkipRows(RowAccess* context, int32_t rows);
 
+// ---- the functional light's lighting functions ----------------------------------------------
+
+// Each lights the processed rectangle in one write pass; platform/imageutil/lighting.cpp tells
+// what they compute and how they read the record.
+struct FunctionalLightParams;
+int32_t FunctionalLightA(BitmapRecord* bitmap, const FunctionalLightParams* params);  // point
+int32_t FunctionalLightB(BitmapRecord* bitmap, const FunctionalLightParams* params);  // linear
+int32_t FunctionalLightC(BitmapRecord* bitmap, const FunctionalLightParams* params);  // band
+
 // ---- the wave machinery ----------------------------------------------------------------------
 
 // destination[i] = source[(c - n/2 + i) mod n] for a ring of n row pointers: source[c] lands in
