@@ -187,29 +187,33 @@ void KeepOutsideRegion(const BitmapRecord* bitmap, Plane& p, int plane) {
 }
 
 // o + amount x (o - mean of the 3 x 3 square) / 250: amount 0 changes nothing, 1000 sharpens by
-// four times the local contrast. The squares reaching past the picture repeat its edge.
+// four times the local contrast. The squares reaching past the picture repeat its edge. Sums
+// and products stay below 2^31 at 16 bits (9 x 65535 x 1000).
 template <class S>
 void Sharpen(Plane& p, uint32_t amount) {
-  constexpr int64_t top = sizeof(S) == 1 ? 255 : 65535;
+  constexpr int32_t top = sizeof(S) == 1 ? 255 : 65535;
   const int32_t w = p.width, h = p.height, c = p.channels;
-  const size_t samples = static_cast<size_t>(w) * static_cast<size_t>(c);
+  const int32_t a = static_cast<int32_t>(amount);
   for (int32_t y = 0; y < h; ++y) {
     S* out = reinterpret_cast<S*>(p.Row(1, y));
-    const S* mid = reinterpret_cast<const S*>(p.Row(0, y));
-    const S* rows[3] = {reinterpret_cast<const S*>(p.Row(0, Clamp(y - 1, h - 1))), mid,
-                        reinterpret_cast<const S*>(p.Row(0, Clamp(y + 1, h - 1)))};
-    for (size_t j = 0; j < samples; ++j) {
-      const size_t x = j / static_cast<size_t>(c);
-      // The neighbours' sample indices, the edge column standing in beyond the row.
-      const size_t left = x == 0 ? j : j - c;
-      const size_t right = x + 1 >= static_cast<size_t>(w) ? j : j + c;
-      int64_t sum = 0;
-      for (const S* r : rows) sum += static_cast<int64_t>(r[left]) + r[j] + r[right];
-      const int64_t o = mid[j];
-      // 9 o - sum is nine times o minus the mean; amount / 250 of it, rounded toward zero.
-      const int64_t v = o + (9 * o - sum) * static_cast<int64_t>(amount) / (9 * 250);
+    const S* r0 = reinterpret_cast<const S*>(p.Row(0, Clamp(y - 1, h - 1)));
+    const S* r1 = reinterpret_cast<const S*>(p.Row(0, y));
+    const S* r2 = reinterpret_cast<const S*>(p.Row(0, Clamp(y + 1, h - 1)));
+    // 9 o - sum is nine times o minus the mean; amount / 250 of it, rounded toward zero.
+    auto one = [&](size_t j, size_t left, size_t right) {
+      const int32_t sum = r0[left] + r0[j] + r0[right] + r1[left] + r1[j] + r1[right] + r2[left] +
+                          r2[j] + r2[right];
+      const int32_t o = r1[j];
+      const int32_t v = o + (9 * o - sum) * a / (9 * 250);
       out[j] = static_cast<S>(v < 0 ? 0 : v > top ? top : v);
-    }
+    };
+    const size_t cs = static_cast<size_t>(c);
+    const size_t n = static_cast<size_t>(w) * cs;
+    // The first and last columns repeat themselves as their outer neighbours.
+    for (size_t k = 0; k < cs && k < n; ++k) one(k, k, w > 1 ? k + cs : k);
+    for (size_t j = cs; j + cs < n; ++j) one(j, j - cs, j + cs);
+    if (w > 1)
+      for (size_t k = n - cs; k < n; ++k) one(k, k - cs, k);
   }
 }
 
