@@ -371,12 +371,23 @@ TEST(Aging, EmptyRegionChangesNothing) {
   EXPECT_EQ(b.Snapshot(), before);
 }
 
+// The grain runs through the rows of the caller's view as they are: its draws follow the turned
+// rows pixel by pixel, which an upright pass would visit in another order.
 TEST(Aging, RowsTakenInTheCallersOrientation) {
-  TestBitmap b(6, 4, 24);
-  b.FillPattern();
-  ASSERT_EQ(PxSetViewPerspective(b.get(), 6), STATUS_OK);
-  ASSERT_EQ(AgingCall{}.Run(b.get()), STATUS_OK);
-  EXPECT_EQ(b->ViewPerspective, 6);
+  for (int32_t perspective : {2, 6, 7}) {
+    SCOPED_TRACE(perspective);
+    TestBitmap b(6, 4, 24, PX_ORDER_BGR);
+    b.FillPattern(3);
+    ASSERT_EQ(PxSetViewPerspective(b.get(), perspective), STATUS_OK);
+    const std::vector<uint8_t> before = b.Snapshot();
+    PxSeedRandom(99);
+    ASSERT_EQ(AgingCall{}.Run(b.get()), STATUS_OK);
+    EXPECT_EQ(b->ViewPerspective, perspective);
+    const std::vector<uint8_t> after = b.Snapshot();
+    pxfx::Srand(99);
+    for (size_t i = 0; i < before.size(); ++i)
+      ASSERT_EQ(after[i], Grain8(before[i])) << "byte " << i;
+  }
 }
 
 }  // namespace

@@ -18,12 +18,7 @@ using pxtest::TestBitmap;
 
 // Gray 12 x + y: every pixel of a bitmap up to 21 wide and 12 high has its own level.
 void FillIds(TestBitmap& b) {
-  std::vector<uint8_t> row(static_cast<size_t>(b->Width));
-  for (int32_t y = 0; y < b->Height; ++y) {
-    for (int32_t x = 0; x < b->Width; ++x)
-      row[static_cast<size_t>(x)] = static_cast<uint8_t>(12 * x + y);
-    PxBitmapSetRow(b.get(), y, row.data());
-  }
+  pxtest::FillGray(b, [](int x, int y) { return 12 * x + y; });
 }
 
 struct CheckCase {
@@ -164,21 +159,10 @@ TEST(Glass, SourcePositionsWorkedByHand) {
 TEST(Glass, DeepBitmapsCopyTheSamePixels) {
   TestBitmap b24(33, 27, 24, PX_ORDER_BGR);
   TestBitmap b48(33, 27, 48, PX_ORDER_BGR);
-  b24.FillPattern(8);
-  std::vector<uint8_t> row24(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
-  std::vector<uint16_t> row48(row24.size());
-  for (int32_t y = 0; y < 27; ++y) {
-    PxBitmapGetRow(b24.get(), y, row24.data());
-    for (size_t i = 0; i < row24.size(); ++i) row48[i] = static_cast<uint16_t>(row24[i] * 257);
-    PxBitmapSetRow(b48.get(), y, row48.data());
-  }
+  pxtest::FillTwins(b24, b48, 8);
   ASSERT_EQ(Px_GlassEffectBitmap(b24.get(), 5, 4, 0x11), STATUS_OK);
   ASSERT_EQ(Px_GlassEffectBitmap(b48.get(), 5, 4, 0x11), STATUS_OK);
-  for (int32_t y = 0; y < 27; ++y) {
-    PxBitmapGetRow(b24.get(), y, row24.data());
-    PxBitmapGetRow(b48.get(), y, row48.data());
-    for (size_t i = 0; i < row24.size(); ++i) ASSERT_EQ(row48[i], row24[i] * 257) << y << " " << i;
-  }
+  pxtest::ExpectSameGeometry(b24, b48, 0, true);
 }
 
 }  // namespace

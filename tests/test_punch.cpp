@@ -79,29 +79,30 @@ TEST(Punch, ChecksInOrder) {
 class PunchGradient : public ::testing::Test {
  protected:
   PunchGradient() : b(41, 41, 8) {
-    std::vector<uint8_t> row(41);
-    for (int32_t y = 0; y < 41; ++y) {
-      for (int32_t x = 0; x < 41; ++x)
-        row[static_cast<size_t>(x)] = static_cast<uint8_t>(3 * x + 2 * y + 10);
-      PxBitmapSetRow(b.get(), y, row.data());
-    }
+    pxtest::FillGray(b, [](int x, int y) { return 3 * x + 2 * y + 10; });
   }
   TestBitmap b;
 };
 
 TEST_F(PunchGradient, InwardLawRampsWithDistance) {
-  // amount 100, ramp 100: rho = r + (1 - e^(-0.1 r)) (sqrt(20 r) - r).
+  // amount 100, ramp 100: k = 1, k2 = -0.1, rho = r + (1 - e^(-0.1 r)) (sqrt(20 r) - r). The
+  // source lies rho from the centre on the pixel's own ray; on the ramp 3x + 2y + 10 the bilinear
+  // sample is the ramp's value there, truncated.
   ASSERT_EQ(Px_PunchBitmap(b.get(), 100, 100, {20, 20}, 0, 0), STATUS_OK);
-  EXPECT_EQ(Gray(b, 25, 20), 130);  // r 5: rho 6.967, source x 26.967
-  EXPECT_EQ(Gray(b, 20, 12), 88);   // r 8: rho 10.560, source y 9.440
+  // r 5: rho = 5 + (1 - 0.60653) x (10 - 5) = 6.967, source (26.967, 20): 80.90 + 40 + 10.
+  EXPECT_EQ(Gray(b, 25, 20), 130);
+  // r 8: rho = 8 + (1 - 0.44933) x (12.649 - 8) = 10.560, source (20, 9.440): 60 + 18.88 + 10.
+  EXPECT_EQ(Gray(b, 20, 12), 88);
   EXPECT_EQ(Gray(b, 20, 20), 60 + 40 + 10) << "the centre samples itself";
 }
 
 TEST_F(PunchGradient, OutwardLawPushesFromTheCentre) {
-  // amount -150: rho = r + 1.5 (r^2 / 20 - r).
+  // amount -150: k = 1.5, rho = r + 1.5 (r^2 / 20 - r); levels as above.
   ASSERT_EQ(Px_PunchBitmap(b.get(), -150, 0, {20, 20}, 0, 0), STATUS_OK);
-  EXPECT_EQ(Gray(b, 30, 20), 117);  // r 10: rho 2.5
-  EXPECT_EQ(Gray(b, 20, 36), 132);  // r 16: rho 11.2
+  // r 10: rho = 10 + 1.5 x (5 - 10) = 2.5, source (22.5, 20): 67.5 + 40 + 10 = 117.5.
+  EXPECT_EQ(Gray(b, 30, 20), 117);
+  // r 16: rho = 16 + 1.5 x (12.8 - 16) = 11.2, source (20, 31.2): 60 + 62.4 + 10 = 132.4.
+  EXPECT_EQ(Gray(b, 20, 36), 132);
 }
 
 TEST_F(PunchGradient, FullOutwardStrengthPassesThroughTheCentre) {
@@ -180,22 +181,11 @@ TEST(Punch, DeepBitmapsHaveTheSameGeometry) {
   for (int32_t amount : {120, -350}) {
     TestBitmap b24(37, 29, 24, PX_ORDER_BGR);
     TestBitmap b48(37, 29, 48, PX_ORDER_BGR);
-    b24.FillPattern(2);
-    std::vector<uint8_t> row24(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
-    std::vector<uint16_t> row48(row24.size());
-    for (int32_t y = 0; y < 29; ++y) {
-      PxBitmapGetRow(b24.get(), y, row24.data());
-      for (size_t i = 0; i < row24.size(); ++i) row48[i] = static_cast<uint16_t>(row24[i] * 257);
-      PxBitmapSetRow(b48.get(), y, row48.data());
-    }
+    pxtest::FillTwins(b24, b48, 2);
     ASSERT_EQ(Px_PunchBitmap(b24.get(), amount, 40, {15, 12}, 0x0000FF, 0x10), STATUS_OK);
     ASSERT_EQ(Px_PunchBitmap(b48.get(), amount, 40, {15, 12}, 0x0000FF, 0x10), STATUS_OK);
-    for (int32_t y = 0; y < 29; ++y) {
-      PxBitmapGetRow(b24.get(), y, row24.data());
-      PxBitmapGetRow(b48.get(), y, row48.data());
-      for (size_t i = 0; i < row24.size(); ++i)
-        ASSERT_NEAR(row48[i] / 257.0, row24[i], 1.0) << amount << " " << y << " " << i;
-    }
+    SCOPED_TRACE(amount);
+    pxtest::ExpectSameGeometry(b24, b48, 1, true);
   }
 }
 

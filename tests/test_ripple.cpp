@@ -114,12 +114,7 @@ TEST(Ripple, DisplacementWorkedByHand) {
   };
   for (const auto& c : cases) {
     TestBitmap b(61, 11, 8);
-    std::vector<uint8_t> row(61);
-    for (int32_t y = 0; y < 11; ++y) {
-      for (int32_t x = 0; x < 61; ++x)
-        row[static_cast<size_t>(x)] = static_cast<uint8_t>(3 * x + 10);
-      PxBitmapSetRow(b.get(), y, row.data());
-    }
+    pxtest::FillGray(b, [](int x, int) { return 3 * x + 10; });
     ASSERT_EQ(Px_RippleBitmap(b.get(), 4, 3, 9000, c.damping, {0, 5}, 0, FILL_EDGE), STATUS_OK);
     EXPECT_EQ(Gray(b, c.x, 5), c.expected) << "damping " << c.damping << " x " << c.x;
   }
@@ -164,22 +159,11 @@ TEST(Ripple, DeepBitmapsHaveTheSameGeometry) {
   for (uint32_t fill : {0u, 1u}) {
     TestBitmap b24(37, 29, 24, PX_ORDER_BGR);
     TestBitmap b48(37, 29, 48, PX_ORDER_BGR);
-    b24.FillPattern(2);
-    std::vector<uint8_t> row24(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
-    std::vector<uint16_t> row48(row24.size());
-    for (int32_t y = 0; y < 29; ++y) {
-      PxBitmapGetRow(b24.get(), y, row24.data());
-      for (size_t i = 0; i < row24.size(); ++i) row48[i] = static_cast<uint16_t>(row24[i] * 257);
-      PxBitmapSetRow(b48.get(), y, row48.data());
-    }
+    pxtest::FillTwins(b24, b48, 2);
     ASSERT_EQ(Px_RippleBitmap(b24.get(), 6, 4, 3000, 200, {15, 12}, 0x0000FF, fill), STATUS_OK);
     ASSERT_EQ(Px_RippleBitmap(b48.get(), 6, 4, 3000, 200, {15, 12}, 0x0000FF, fill), STATUS_OK);
-    for (int32_t y = 0; y < 29; ++y) {
-      PxBitmapGetRow(b24.get(), y, row24.data());
-      PxBitmapGetRow(b48.get(), y, row48.data());
-      for (size_t i = 0; i < row24.size(); ++i)
-        ASSERT_NEAR(row48[i] / 257.0, row24[i], 1.0) << fill << " " << y << " " << i;
-    }
+    SCOPED_TRACE(fill);
+    pxtest::ExpectSameGeometry(b24, b48, 1, true);
   }
 }
 

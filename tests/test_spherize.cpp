@@ -220,23 +220,11 @@ TEST(Spherize, DeepBitmapsHaveTheSameGeometry) {
   for (uint32_t flags : {0x00u, 0x01u, 0x10u}) {
     TestBitmap b24(37, 29, 24, PX_ORDER_BGR);
     TestBitmap b48(37, 29, 48, PX_ORDER_BGR);
-    b24.FillPattern(2);
-    std::vector<uint8_t> row24(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
-    std::vector<uint16_t> row48(row24.size());
-    for (int32_t y = 0; y < 29; ++y) {
-      PxBitmapGetRow(b24.get(), y, row24.data());
-      for (size_t i = 0; i < row24.size(); ++i) row48[i] = static_cast<uint16_t>(row24[i] * 257);
-      PxBitmapSetRow(b48.get(), y, row48.data());
-    }
+    pxtest::FillTwins(b24, b48, 2);
     ASSERT_EQ(Px_SpherizeBitmap(b24.get(), 450, {15, 12}, 0x0000FF, flags), STATUS_OK);
     ASSERT_EQ(Px_SpherizeBitmap(b48.get(), 450, {15, 12}, 0x0000FF, flags), STATUS_OK);
-    for (int32_t y = 0; y < 29; ++y) {
-      PxBitmapGetRow(b24.get(), y, row24.data());
-      PxBitmapGetRow(b48.get(), y, row48.data());
-      for (size_t i = 0; i < row24.size(); ++i)
-        ASSERT_NEAR(row48[i] / 257.0, row24[i], 1.0)
-            << "flags " << flags << " row " << y << " sample " << i;
-    }
+    SCOPED_TRACE(flags);
+    pxtest::ExpectSameGeometry(b24, b48, 1, true);
   }
 }
 
@@ -289,20 +277,6 @@ TEST(Spherize, SlidingWindowHoldsOnlyItsRows) {
   EXPECT_GT(TrackedPeakBytes() - base, 20000u * 400u);
 }
 
-// Sizes of the blocks the worker holds while its pass runs, taken at the first progress step.
-std::vector<size_t> g_heldSizes;
-bool g_heldTaken = false;
-int32_t PXFX_CALL NoteHeldBlocks(int32_t, void*) {
-  if (!g_heldTaken) {
-    g_heldTaken = true;
-    for (const auto& block : TrackedLiveBlocks())
-      if (block.file && std::strcmp(block.file, "Common/Sphere") == 0)
-        g_heldSizes.push_back(block.size);
-    std::sort(g_heldSizes.begin(), g_heldSizes.end());
-  }
-  return 1;
-}
-
 TEST(Spherize, WindowRowsHoldFourBytesOfSlackPerChannel) {
   // 20 x 16, amount 100: the window is 3 + 0.44 sqrt(9^2 + 7^2) = 8 rows, so the ring holds
   // 2 x 4 + 1 = 9. Nine ring rows and the output row of RowBytes + 4 x channels bytes each, and
@@ -318,11 +292,11 @@ TEST(Spherize, WindowRowsHoldFourBytesOfSlackPerChannel) {
     SCOPED_TRACE("bits " + std::to_string(c.bitsPerPixel));
     TestBitmap b(20, 16, c.bitsPerPixel, c.colorOrder);
     b.FillPattern(6);
-    g_heldSizes.clear();
-    g_heldTaken = false;
+    // Sizes of the blocks the worker holds while its pass runs, taken at the first progress step.
+    pxtest::BlocksDuringPass held("Common/Sphere");
     PxStatusCallback oldCallback = nullptr;
     void* oldUserData = nullptr;
-    SwapStatusCallback(NoteHeldBlocks, nullptr, &oldCallback, &oldUserData);
+    SwapStatusCallback(pxtest::BlocksDuringPass::Take, &held, &oldCallback, &oldUserData);
     const int32_t status = Px_SpherizeBitmap(b.get(), 100, {10, 8}, 0, 0);
     SwapStatusCallback(oldCallback, oldUserData, nullptr, nullptr);
     ASSERT_EQ(status, STATUS_OK);
@@ -330,7 +304,8 @@ TEST(Spherize, WindowRowsHoldFourBytesOfSlackPerChannel) {
     expected.push_back(9 * sizeof(uint8_t*));
     expected.push_back(9 * sizeof(uint8_t*));
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(g_heldSizes, expected);
+    std::sort(held.sizes.begin(), held.sizes.end());
+    EXPECT_EQ(held.sizes, expected);
   }
 }
 

@@ -138,22 +138,10 @@ TEST(Swirl, SourcesStayInsideTheProcessedRectangle) {
 TEST(Swirl, DeepBitmapsHaveTheSameGeometry) {
   TestBitmap b24(37, 29, 24, PX_ORDER_BGR);
   TestBitmap b48(37, 29, 48, PX_ORDER_BGR);
-  b24.FillPattern(2);
-  std::vector<uint8_t> row24(static_cast<size_t>(PxBitmapRowBytes(b24.get())));
-  std::vector<uint16_t> row48(row24.size());
-  for (int32_t y = 0; y < 29; ++y) {
-    PxBitmapGetRow(b24.get(), y, row24.data());
-    for (size_t i = 0; i < row24.size(); ++i) row48[i] = static_cast<uint16_t>(row24[i] * 257);
-    PxBitmapSetRow(b48.get(), y, row48.data());
-  }
+  pxtest::FillTwins(b24, b48, 2);
   ASSERT_EQ(Px_SwirlBitmap(b24.get(), 900, {15, 12}, 0), STATUS_OK);
   ASSERT_EQ(Px_SwirlBitmap(b48.get(), 900, {15, 12}, 0), STATUS_OK);
-  for (int32_t y = 0; y < 29; ++y) {
-    PxBitmapGetRow(b24.get(), y, row24.data());
-    PxBitmapGetRow(b48.get(), y, row48.data());
-    for (size_t i = 0; i < row24.size(); ++i)
-      ASSERT_NEAR(row48[i] / 257.0, row24[i], 1.0) << y << " " << i;
-  }
+  pxtest::ExpectSameGeometry(b24, b48, 1, true);
 }
 
 }  // namespace

@@ -137,6 +137,47 @@ TEST(Tunnel, WallWorkedByHand) {
   }
 }
 
+// With the eye off the image plane the view distance and the stretch enter the depth:
+// D = |t nz + viewDistance| x stretch / 100 + depthOffset, t = radius / sqrt(nx^2 + ny^2).
+// 41 x 21 about (20, 10), viewDistance 12: pixel (25, 10) has len = sqrt(5^2 + 12^2) = 13,
+// nx = 5/13, nz = 12/13; pixel (20, 19) has len = sqrt(9^2 + 12^2) = 15, ny = 0.6, nz = 0.8.
+TEST(Tunnel, DepthWithTheEyeOffThePlaneWorkedByHand) {
+  const struct {
+    uint32_t wrap;
+    int32_t viewDistance, radius, repeatCount, depthOffset;
+    uint32_t stretch;
+    int x, y, expected;
+    const char* why;
+  } cases[] = {
+      {kWidthAround, 12, 10, -1, 0, 50, 25, 10, 180,
+       "t = 10 x 13/5 = 26, D = |26 x 12/13 + 12| x 0.5 = 18: row 18"},
+      {kWidthAround, -12, 10, -1, 0, 50, 25, 10, 180,
+       "an eye behind the plane: D = |-24 - 12| x 0.5 = 18"},
+      {kWidthAround, 12, 10, -1, 0, 250, 25, 10, 60,
+       "D = 36 x 2.5 = 90 = 4 x 21 + 6: row 6 of the fifth copy"},
+      {kWidthAround, 12, 10, 4, 0, 250, 25, 10, 33, "four copies end before depth 90: the fill"},
+      {kWidthAround, 12, 10, -1, 0, 60, 20, 19, 152,
+       "t = 10 / 0.6 = 16.67, D = |13.33 + 12| x 0.6 = 15.2: between rows 15 and 16"},
+      {kHeightAround, 12, 5, -1, 3, 100, 25, 10, 135,
+       "the width along the depth: t = 13, D = |12 + 12| + 3 = 27: column 27"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestBitmap b(41, 21, 8);
+    FillGray(b, [&](int x, int y) { return c.wrap == kHeightAround ? 5 * x : 10 * y; });
+    TunnelCall call;
+    call.flags = c.wrap | kFill;
+    call.viewDistance = c.viewDistance;
+    call.tunnelRadius = c.radius;
+    call.repeatCount = c.repeatCount;
+    call.depthOffset = c.depthOffset;
+    call.stretchPercent = c.stretch;
+    call.fillColor = 0x00210000;
+    ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+    EXPECT_NEAR(Gray(b, c.x, c.y), c.expected, 1);
+  }
+}
+
 TEST(Tunnel, TheCentreSeesNoWall) {
   for (uint32_t background : {kFill, kKeep}) {
     TestBitmap b(41, 21, 8);

@@ -127,6 +127,73 @@ TEST(Wave, NoDisplacementKeepsEveryPixel) {
   }
 }
 
+// Displaced pixels worked by hand on ramps at the angle 0, where the along profile P1 moves rows
+// and the across profile P2 moves columns: pixel (x, y) takes its source at column x + P2[y] and
+// window row 7 + P1[x], that is bitmap row y + P1[x].
+// 21 x 21 pixels, amplitude 10: k = 10 x 0.707 truncated = 7, amp = 7 x 0.707 = 4.949; A1 and A2
+// are the along and across shares of amp. One period (mode 0x10); R1 = R2 = 22, so sine and
+// cosine divide by 21 and the square by 22. Edge mode 1.
+// On the 16-bit ramp 100 x + 2000 y the blend of a source with integer parts (ix, iy) and
+// hundredths (tx, ty) is exactly 100 ix + tx + 2000 iy + 20 ty.
+TEST(Wave, DisplacedPixelsWorkedByHand) {
+  struct Case {
+    const char* working;
+    uint32_t shape, along, across;
+    int x, y, expected;
+  };
+  const Case cases[] = {
+      {"sine along: P1[3] = 4.949 sin(2 pi 3 / 21) = 3.8693, row 8 + 3.8693 -> 11, ty 86", 0x000,
+       100, 0, 3, 8, 300 + 2000 * 11 + 20 * 86},
+      {"sine across: P2[3] = -4.949 sin(2 pi 3 / 21) = -3.8693, column 6.1307 -> 6, tx 13", 0x000,
+       0, 100, 10, 3, 600 + 13 + 2000 * 3},
+      {"sine, shares 60 and 30: A1 = 2.9694, P1[5] = A1 sin(2 pi 5 / 21) = 2.9611, row 11.9611 "
+       "-> 11, ty 96; A2 = 1.4847, P2[9] = -A2 sin(2 pi 9 / 21) = -0.6442, column 4.3558 -> 4, "
+       "tx 35",
+       0x000, 60, 30, 5, 9, 400 + 35 + 2000 * 11 + 20 * 96},
+      {"cosine along: P1[2] = 4.949 cos(2 pi 2 / 21) = 4.0891, row 12.0891 -> 12, ty 8", 0x100, 100,
+       0, 2, 8, 200 + 2000 * 12 + 20 * 8},
+      {"cosine across: P2[5] = -4.949 cos(2 pi 5 / 21) = -0.3698, column 9.6302 -> 9, tx 63", 0x100,
+       0, 100, 10, 5, 900 + 63 + 2000 * 5},
+      {"square along, sin(2 pi 11 / 22) >= 0 (by 21 it would be below 0): P1 = +4.949, row "
+       "12.949 -> 12, ty 94",
+       0x200, 100, 0, 11, 8, 1100 + 2000 * 12 + 20 * 94},
+      {"square along, sin(2 pi 15 / 22) < 0: P1 = -4.949, row 4.051 -> 4, ty 5", 0x200, 100, 0, 15,
+       9, 1500 + 2000 * 4 + 20 * 5},
+      {"square across, sin(2 pi 3 / 22) >= 0: P2 = -4.949, column 5.051 -> 5, tx 5", 0x200, 0, 100,
+       10, 3, 500 + 5 + 2000 * 3},
+      {"square across, sin(2 pi 15 / 22) < 0: P2 = +4.949, column 14.949 -> 14, tx 94", 0x200, 0,
+       100, 10, 15, 1400 + 94 + 2000 * 15},
+      // The sine's key points, P1: (0, 0) rising, (5, 4.9352) the peak, (10, 0.7376) the last
+      // sample before the downward crossing, (16, -4.9352) the trough, then (21.5, 0).
+      {"triangle along: P1[3] = 4.9352 x 3 / 5 = 2.9611, row 10.9611 -> 10, ty 96", 0x300, 100, 0,
+       3, 8, 300 + 2000 * 10 + 20 * 96},
+      // P2 mirrors P1: (0, 0), (5, -4.9352), (10, -0.7376), (16, 4.9352), (21.5, 0).
+      {"triangle across: P2[4] = -4.9352 x 4 / 5 = -3.9481, column 6.0519 -> 6, tx 5", 0x300, 0,
+       100, 10, 4, 600 + 5 + 2000 * 4},
+      {"triangle, both: P1[6] = 4.9352 - 4.1976 / 5 = 4.0957, row 16.0957 -> 16, ty 9; P2[12] = "
+       "-0.7376 + 5.6728 x 2 / 6 = 1.1533, column 7.1533 -> 7, tx 15",
+       0x300, 100, 100, 6, 12, 700 + 15 + 2000 * 16 + 20 * 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.working);
+    TestBitmap b(21, 21, 16, PX_ORDER_GRAY);
+    pxtest::FillGray16(b, [](int x, int y) { return 100 * x + 2000 * y; });
+    ASSERT_EQ(Px_WaveBitmap(b.get(), 10, 1, 0, c.across, c.along, 0, 0x011 | c.shape), STATUS_OK);
+    EXPECT_EQ(pxtest::Gray16(b, c.x, c.y), c.expected);
+  }
+}
+
+// The 8-bit blend divides by 9990. On the ramp 10 y + x, sine with both shares, pixel (3, 10):
+// P1[3] = 3.8693 gives row 13, ty 86; P2[10] = -4.949 sin(2 pi 10 / 21) = -0.7376 gives column
+// 2.2624, column 2, tx 26. The weights over 132, 133 / 142, 143 sum to
+// 10000 x 132 + 2600 x 1 + 8600 x 10 = 1408600: 141 by 9990, where 10000 would give 140.
+TEST(Wave, EightBitBlendDividesBy9990) {
+  TestBitmap b(21, 21, 8);
+  pxtest::FillGray(b, [](int x, int y) { return 10 * y + x; });
+  ASSERT_EQ(Px_WaveBitmap(b.get(), 10, 1, 0, 100, 100, 0, 0x011), STATUS_OK);
+  EXPECT_EQ(Gray(b, 3, 10), 141);
+}
+
 TEST(Wave, NegativeAngleActsAsItsSupplement) {
   for (auto [negative, positive] : {std::pair{-9000, 9000}, {-18000, 0}, {-3000, 15000}}) {
     TestBitmap a(40, 30, 24), b(40, 30, 24);

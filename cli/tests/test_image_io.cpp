@@ -164,6 +164,31 @@ TEST(JpegFile, ReducesDeepAndAlphaFormats) {
   EXPECT_EQ(ReadImage(dir / "g.jpeg").bitsPerPixel(), 8);
 }
 
+// A format without 16-bit samples gets each sample rounded to the nearest 8-bit level, not
+// truncated: 257 x 100 + 129 lies past the half-way point between levels 100 and 101 (truncating
+// by 257 or by 256 gives 100), 257 x 200 + 129 past that of 200 and 201. GIF keeps a picture of
+// four gray levels exactly.
+TEST(ImageFiles, EightBitFormatsRoundSixteenBitSamples) {
+  RawImage deep;
+  deep.width = 4;
+  deep.height = 1;
+  deep.channels = 3;
+  deep.depth = 16;
+  deep.pixels.resize(deep.RowBytes());
+  const uint32_t samples[4] = {0, 257 * 100 + 129, 257 * 200 + 129, 65535};
+  for (int x = 0; x < 4; ++x)
+    for (int c = 0; c < 3; ++c) deep.SetSample(x, 0, c, samples[x]);
+  const Bitmap bitmap = BitmapFromRaw(deep);
+  TempDir dir;
+  WriteImage(bitmap.get(), dir / "r.gif");
+  const RawImage back = ReadRawImage(dir / "r.gif");
+  ASSERT_EQ(back.depth, 8);
+  ASSERT_EQ(back.width, 4);
+  const uint32_t expected[4] = {0, 101, 201, 255};
+  for (int x = 0; x < 4; ++x)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(back.Sample(x, 0, c), expected[x]) << x << " " << c;
+}
+
 // The output's format follows the extension, case-insensitive, or the format named.
 TEST(ImageFiles, TypeFollowsTheExtension) {
   const std::tuple<const char*, const char*, const char*> cases[] = {

@@ -205,18 +205,23 @@ inline void FillTwins(TestBitmap& b24, TestBitmap& b48, uint32_t seed) {
 }
 
 // Every 16-bit sample within `tolerance` 8-bit steps of its 8-bit twin: the two depths share a
-// geometry. Effects whose 8-bit pixels pass several truncations lose up to a step at each.
-inline void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48, int tolerance = 1) {
+// geometry. Effects whose 8-bit pixels pass several truncations lose up to a step at each; 0
+// asks for the same pixels at both depths. The 16-bit sample v counts as v / 257 truncated, or
+// with its fraction when `fraction` is set (the stricter reading).
+inline void ExpectSameGeometry(TestBitmap& b24, TestBitmap& b48, int tolerance = 1,
+                               bool fraction = false) {
   const std::vector<uint8_t> a = b24.Snapshot();
   const std::vector<uint8_t> w = b48.Snapshot();
   ASSERT_EQ(w.size(), a.size() * 2);
-  int worst = 0;
+  double worst = 0;
+  size_t where = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     uint16_t v;
     std::memcpy(&v, &w[i * 2], 2);
-    worst = std::max(worst, std::abs(v / 257 - a[i]));
+    const double off = std::abs((fraction ? v / 257.0 : v / 257) - a[i]);
+    if (off > worst) worst = off, where = i;
   }
-  EXPECT_LE(worst, tolerance);
+  EXPECT_LE(worst, tolerance) << "sample " << where << " of the 8-bit picture";
 }
 
 // An effect run on a caller's turned view (perspective) gives the picture of the upright run
