@@ -5,6 +5,9 @@
 // densities in defects per thousand pixels. The rows are taken in the bitmap's own orientation.
 // The generator is seeded from the calendar clock whenever a mask is needed, so two calls differ;
 // without defects the grain continues the generator's sequence.
+// Marking can take long (a million pits walking thousands of steps each): it tells the host 0 %
+// every kMarkingReport steps, so that the host can stop it, and the pits walk at most
+// kPitStepsPerByte steps per mask byte in all, after which no further pit is drawn.
 #include <cstdint>
 
 #include "framework/framework.h"
@@ -32,6 +35,13 @@ constexpr uint8_t kPitMark = 4;
 // rand() gives 0..32767, so rows and columns beyond that can never start a scratch.
 constexpr int32_t kRandRange = 32768;
 
+// Steps of the marking (bytes marked, start draws, pit steps) between two reports to the host.
+constexpr int64_t kMarkingReport = int64_t{1} << 18;
+// The pits' total walk, in steps per byte of the mask: far beyond what covers the mask (a full
+// walk of every suggested size and density takes about 50), yet a bound however large the
+// density and the size.
+constexpr int64_t kPitStepsPerByte = 64;
+
 struct AgingParams {
   uint32_t hScratchCount, vScratchCount, maxScratchLength;
   uint32_t dustDensity, pitDensity, maxPitSize;
@@ -45,7 +55,12 @@ class DefectMask {
   DefectMask(uint8_t** rows, int32_t w, int32_t h) : rows_(rows), w_(w), h_(h) {
     reachableRows_ = h < kRandRange ? h : kRandRange;
     reachableColumns_ = w < kRandRange ? w : kRandRange;
+    pitSteps_ = kPitStepsPerByte * w * h;
+    BeginProgress(progress_);
   }
+
+  // STATUS_OK, or the host's answer that stopped the marking.
+  int32_t status() const { return status_; }
 
   void MarkScratches(const AgingParams& p) {
     const uint32_t L = p.maxScratchLength;
@@ -56,6 +71,7 @@ class DefectMask {
         const uint32_t len = L - (static_cast<uint32_t>(Rand()) % (L / 2));
         for (uint32_t k = 0; k < len && r + static_cast<int64_t>(k) < h_; ++k)
           MarkScratch(r + static_cast<int32_t>(k), c);
+        if (!Going(len)) return;
       }
     }
     if (p.flags & kHorizontalScratches) {
@@ -65,6 +81,7 @@ class DefectMask {
         const uint32_t len = L - (static_cast<uint32_t>(Rand()) % (L / 2));
         for (uint32_t k = 0; k < len && c + static_cast<int64_t>(k) < w_; ++k)
           MarkScratch(r, c + static_cast<int32_t>(k));
+        if (!Going(len)) return;
       }
     }
   }
@@ -79,6 +96,7 @@ class DefectMask {
       const int32_t r = Rand() % h_;
       const int32_t c = Rand() % w_;
       rows_[r][c] |= kDustMark;
+      if (!Going(1)) return;
     }
   }
 
@@ -92,13 +110,16 @@ class DefectMask {
       int32_t r = Rand() % h_;
       int32_t c = Rand() % w_;
       const uint32_t len = static_cast<uint32_t>(Rand()) % maxPitSize;
-      for (uint32_t k = 0; k < len && r >= 0 && r < h_ && c >= 0 && c < w_; ++k) {
+      uint32_t k = 0;
+      for (; k < len && r >= 0 && r < h_ && c >= 0 && c < w_ && k < pitSteps_; ++k) {
         rows_[r][c] |= kPitMark;
         if (Rand() & 1)
           c += Rand() % 3 - 1;
         else
           r += Rand() % 3 - 1;
       }
+      pitSteps_ -= k;
+      if (!Going(k + 1) || pitSteps_ == 0) return;
     }
   }
 
@@ -118,8 +139,20 @@ class DefectMask {
       *r = Rand() % h_;
       *c = Rand() % w_;
       if (rows_[*r][*c] == 0) return true;
+      if ((draws & 0xFFF) == 0xFFF && !Going(0x1000)) return false;
     }
     return false;
+  }
+
+  // Counts `steps` steps of the marking; at every kMarkingReport steps the host hears 0 % (the
+  // pass that follows reports its own percentages as before) and may stop the marking.
+  bool Going(int64_t steps) {
+    work_ += steps;
+    if (work_ < nextReport_) return true;
+    nextReport_ = work_ + kMarkingReport;
+    const int32_t answer = ReportPercent(progress_, 0);
+    if (answer != STATUS_OK) status_ = answer;
+    return status_ == STATUS_OK;
   }
 
   void MarkScratch(int32_t r, int32_t c) {
@@ -135,6 +168,10 @@ class DefectMask {
   int32_t w_, h_;
   int32_t reachableRows_, reachableColumns_;
   int64_t reachedMarked_ = 0;
+  int64_t pitSteps_;
+  int64_t work_ = 0, nextReport_ = kMarkingReport;
+  int32_t status_ = STATUS_OK;
+  alignas(8) unsigned char progress_[kProgressRecordBytes];
 };
 
 template <class Sample>
@@ -195,9 +232,11 @@ int32_t AgingWorker(BitmapRecord* bitmap, const AgingParams& p) {
         marks.MarkDust(p.dustDensity);
       } else {
         if (p.flags & (kVerticalScratches | kHorizontalScratches)) marks.MarkScratches(p);
-        if (p.flags & kDust) marks.MarkDust(p.dustDensity);
-        if (p.flags & kPits) marks.MarkPits(p.pitDensity, p.maxPitSize);
+        if ((p.flags & kDust) && marks.status() == STATUS_OK) marks.MarkDust(p.dustDensity);
+        if ((p.flags & kPits) && marks.status() == STATUS_OK)
+          marks.MarkPits(p.pitDensity, p.maxPitSize);
       }
+      if (marks.status() != STATUS_OK) return marks.status();
     }
   }
 

@@ -30,7 +30,7 @@ const PxParamInfo kFragmentParams[] = {
         kInt32Max, 0, 50, 6),
     Uint("opacity", "percent", "the mean of the copies is scaled by this share", 0, 100, 0, 100,
          100),
-    Flags("flags", "reserved, must be 0", 0),
+    ReservedFlags("flags"),
 };
 
 // Ten rings of ten pixels turned at random; a source beyond the edge repeats the nearest pixel.

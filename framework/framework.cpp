@@ -139,8 +139,9 @@ int32_t TruncToInt(double value) {
 
 namespace {
 thread_local uint32_t randomState = 1;
-std::atomic<bool> clockPinned{false};
-std::atomic<uint32_t> pinnedSeconds{0};
+// Per thread like the generator, so that threads pinning different times each get their own.
+thread_local bool clockPinned = false;
+thread_local uint32_t pinnedSeconds = 0;
 }  // namespace
 
 int32_t Rand() {
@@ -154,7 +155,7 @@ RandomRun::RandomRun() : state_(randomState) {}
 RandomRun::~RandomRun() { randomState = state_; }
 
 uint32_t CalendarSeconds() {
-  if (clockPinned.load()) return pinnedSeconds.load();
+  if (clockPinned) return pinnedSeconds;
   return static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)));
 }
 
@@ -164,8 +165,8 @@ uint32_t TickCount() {
 }
 
 void OverrideCalendarSeconds(bool enabled, uint32_t seconds) {
-  pinnedSeconds.store(seconds);
-  clockPinned.store(enabled);
+  pinnedSeconds = seconds;
+  clockPinned = enabled;
 }
 
 // ---- scope guards --------------------------------------------------------------------------

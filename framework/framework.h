@@ -119,7 +119,7 @@ class RandomRun {
 // Calendar time in seconds (low 32 bits) and a millisecond tick count.
 uint32_t CalendarSeconds();
 uint32_t TickCount();
-// Tests pin the calendar clock; `enabled` false returns to the real one.
+// Tests pin the calendar clock of the calling thread; `enabled` false returns to the real one.
 void OverrideCalendarSeconds(bool enabled, uint32_t seconds);
 
 // ---- scope guards --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "framework/framework.h"
@@ -354,6 +355,83 @@ TEST(Aging, ClockSeedsTheDefects) {
   };
   EXPECT_EQ(run(1000), run(1000));
   EXPECT_NE(run(1000), run(1001));
+}
+
+// The pin is the calling thread's, as the generator is: another thread's pin changes neither
+// this thread's defects nor its grain, and threads pinning different times at once each get the
+// picture they would get alone.
+TEST(Aging, ClockPinHoldsForItsThreadOnly) {
+  auto run = [](uint32_t seconds, bool pin) {
+    TestBitmap b(24, 18, 24);
+    b.FillPattern();
+    if (pin) PxPinCalendarClock(1, seconds);
+    PxSeedRandom(5);
+    AgingCall call;
+    call.flags = kV | kH | kDust | kPits;
+    call.v = call.h = 2;
+    call.len = 8;
+    call.dust = 30;
+    call.pit = 10;
+    EXPECT_EQ(call.Run(b.get()), STATUS_OK);
+    if (pin) PxPinCalendarClock(0, 0);
+    return b.Snapshot();
+  };
+  const std::vector<uint8_t> alone = run(1000, true);
+  PxPinCalendarClock(1, 1000);
+  std::thread([] { PxPinCalendarClock(1, 2000); }).join();
+  EXPECT_EQ(run(1000, false), alone) << "a pin made on another thread reached this one";
+  PxPinCalendarClock(0, 0);
+
+  std::vector<std::vector<uint8_t>> expected;
+  for (uint32_t t = 0; t < 4; ++t) expected.push_back(run(3000 + t, true));
+  std::vector<int> same(4, 0);
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 8; ++i) same[t] += run(3000 + t, true) == expected[t];
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(same, std::vector<int>(4, 8));
+}
+
+// Pits of every size at the highest density walk for long: the marking tells the host 0 % as it
+// goes and stops at the host's answer before any row is written; the pits' walk ends at 64 steps
+// per mask byte in all (a report every 2^18 steps: at most 64 x 200 x 200 / 2^18 + 1 = 10), and
+// the pass reports its own percentages after the marking as it does without defects.
+TEST(Aging, LongPitWalksReportProgressStopAndEnd) {
+  AgingCall call;
+  call.flags = kPits;
+  call.pit = 999;
+  call.pitSize = 0xFFFFFFFFu;
+  PinnedClock clock(4);
+  {
+    TestBitmap b(200, 200, 8);
+    b.FillPattern();
+    const std::vector<uint8_t> before = b.Snapshot();
+    pxtest::LeakCheck leaks;
+    pxtest::ProgressRecorder progress(3, 7);
+    EXPECT_EQ(call.Run(b.get()), 7);
+    EXPECT_EQ(progress.percents(), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(b.Snapshot(), before);
+    EXPECT_EQ(leaks.NewBlocks(), "");
+  }
+  std::vector<int32_t> grainOnly;
+  {
+    TestBitmap b(200, 200, 8);
+    pxtest::ProgressRecorder progress;
+    ASSERT_EQ(AgingCall{}.Run(b.get()), STATUS_OK);
+    grainOnly = progress.percents();
+  }
+  TestBitmap b(200, 200, 8);
+  pxtest::ProgressRecorder progress;
+  ASSERT_EQ(call.Run(b.get()), STATUS_OK);
+  const std::vector<int32_t>& all = progress.percents();
+  ASSERT_GT(all.size(), grainOnly.size());
+  const size_t marking = all.size() - grainOnly.size();
+  EXPECT_LE(marking, 10u);
+  EXPECT_EQ(std::vector<int32_t>(all.begin(), all.begin() + marking),
+            std::vector<int32_t>(marking, 0));
+  EXPECT_EQ(std::vector<int32_t>(all.begin() + marking, all.end()), grainOnly);
 }
 
 // A region with no pixel gives an empty rectangle: nothing to mark, nothing written.

@@ -261,8 +261,41 @@ TEST_P(Generic, UnchangedArgumentsReportOnceAndReturnTheirStatus) {
 
 // Every integer parameter at each hard bound is accepted and one step beyond it refused, with the
 // defaults or with an argument set that accepts the bound (some checks hold only in a mode).
-// Bounds at the limits of the parameter's type have nothing beyond them and are not called: there
-// the range is the picture's or another parameter's to decide.
+// A bound at the limit of the parameter's type has nothing beyond it; it is called once, stopped
+// at the first progress step and under an allocation limit, and must not be refused, unless the
+// picture decides that end of the range (kPictureBounds).
+// Ends of hard ranges that the picture sets (a cell at most half the rectangle, an offset at most
+// the format's largest sample): the catalog leaves them at the type's limit.
+struct UnprobedLimit {
+  const char* effect;
+  const char* param;
+};
+constexpr UnprobedLimit kPictureBounds[] = {
+    {"glass-effect", "horizontalValue"}, {"glass-effect", "verticalValue"},
+    {"rev-effect", "lineSpacing"},       {"rev-effect", "lineHeight"},
+    {"plasma", "colorOffset"},
+};
+// Limits of the type that these exports refuse although their catalog ranges reach them: ranges
+// still to be narrowed to what the export accepts. Remove an entry once its range is right.
+constexpr UnprobedLimit kRangesToNarrow[] = {
+    {"colored-balls", "ballBrightness"},
+    {"pixelate", "cellWidth"},
+    {"pixelate", "cellHeight"},
+    {"ring-effect", "sizeValue"},
+    {"ring-effect", "countValue"},
+    {"ring-effect", "seed"},
+    {"ring-effect", "angle"},
+};
+
+bool PictureDecides(const char* effect, const char* param) {
+  const auto in = [&](const auto& table) {
+    for (const UnprobedLimit& b : table)
+      if (std::string(b.effect) == effect && std::string(b.param) == param) return true;
+    return false;
+  };
+  return in(kPictureBounds) || in(kRangesToNarrow);
+}
+
 TEST_P(Generic, HardBoundsAreWhatTheExportAccepts) {
   const auto isRefusal = [](int32_t status) {
     return status == STATUS_OUT_OF_RANGE || status == STATUS_BAD_PARAMETER;
@@ -291,7 +324,19 @@ TEST_P(Generic, HardBoundsAreWhatTheExportAccepts) {
     } sides[] = {{p.hardMin, p.hardMin - 1, p.hardMin != typeMin},
                  {p.hardMax, p.hardMax + 1, p.hardMax != typeMax}};
     for (const auto& side : sides) {
-      if (!side.probe) continue;
+      if (!side.probe) {
+        if (p.type == PX_PARAM_FLAGS || PictureDecides(effect().name, p.name)) continue;
+        SCOPED_TRACE(std::string(p.name) + " at the type's limit " + std::to_string(side.bound));
+        bool accepted = false;
+        for (const PxArgumentSet* set : ArgumentSets()) {
+          ProgressRecorder progress(1, 2);
+          PxSetAllocationLimit(size_t{64} << 20);
+          accepted = accepted || !isRefusal(run(set, side.bound));
+          PxSetAllocationLimit(0);
+        }
+        EXPECT_TRUE(accepted) << "refused with every argument set: the hard range is too wide";
+        continue;
+      }
       SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(side.bound) + " and " +
                    std::to_string(side.beyond));
       bool accepted = false, refusedBeyond = false;
@@ -302,6 +347,20 @@ TEST_P(Generic, HardBoundsAreWhatTheExportAccepts) {
       }
       EXPECT_TRUE(accepted) << "the bound is refused with every argument set";
       EXPECT_TRUE(refusedBeyond) << "the value beyond the bound is accepted";
+    }
+    if (p.type == PX_PARAM_FLAGS && p.hardMin == 0 && p.hardMax == typeMax && p.defaultValue == 0) {
+      // A flags word of default 0 open to every bit must have some bit the export takes; one that
+      // refuses each is reserved and its range is 0 .. 0.
+      bool someBit = false;
+      for (int bit = 0; bit < 32 && !someBit; ++bit)
+        for (const PxArgumentSet* set : ArgumentSets()) {
+          ProgressRecorder progress(1, 2);
+          PxSetAllocationLimit(size_t{64} << 20);
+          const int64_t value = int64_t{1} << bit;
+          someBit = someBit || !isRefusal(run(set, value));
+          PxSetAllocationLimit(0);
+        }
+      EXPECT_TRUE(someBit) << p.name << " refuses every bit: give it ReservedFlags";
     }
     if (p.refusesZero) {
       EXPECT_LE(p.hardMin, 0) << p.name;

@@ -70,7 +70,9 @@ PXFX_API int32_t PXFX_CALL PxGetThreadCount(void);
 /* Seeds the calling thread's generator (the one the effects draw from). */
 PXFX_API void PXFX_CALL PxSeedRandom(uint32_t seed);
 /* Effects that seed themselves from the calendar clock (aging) read this value instead while
-   `enabled` is nonzero, so their output can be reproduced; 0 returns to the real clock. */
+   `enabled` is nonzero, so their output can be reproduced; 0 returns to the real clock. The pin
+   holds for the calling thread only, like the generator: pin it on the thread that calls the
+   effect, and each thread may pin its own value. */
 PXFX_API void PXFX_CALL PxPinCalendarClock(int32_t enabled, uint32_t seconds);
 
 /* Memory tracker. */
