@@ -378,8 +378,10 @@ extern "C" PXFX_API int32_t PXFX_CALL Px_PerspectiveBitmap(BitmapRecord* bitmap,
       job.fill[1] = g;
       job.fill[2] = r;
     }
-    if (bitmap->ColorOrder == PX_ORDER_GRAY || bitmap->BitsPerPixel == 48 ||
-        bitmap->BitsPerPixel == 64)
+    // Widened for 16-bit samples only: an 8-bit gray record a host marked ColorOrder 2 keeps
+    // 8-bit samples, which a widened fill would overflow.
+    if (IsDeepBitmap(bitmap) && (bitmap->ColorOrder == PX_ORDER_GRAY ||
+                                 bitmap->BitsPerPixel == 48 || bitmap->BitsPerPixel == 64))
       for (uint32_t& slot : job.fill) slot *= 257;
   }
 

@@ -95,8 +95,10 @@ void FillProductTable(uint8_t* T) {
 Rgb CanvasColor(const BitmapRecord* bitmap, COLORREF color) {
   Rgb c{RedOf(color), GreenOf(color), BlueOf(color)};
   if (IsGrayscaleBitmap(bitmap)) c = Rgb{0, 0, (2 * c.r + 5 * c.g + c.b + 4) / 8};
-  if (bitmap->ColorOrder == PX_ORDER_GRAY || bitmap->BitsPerPixel == 48 ||
-      bitmap->BitsPerPixel == 64) {
+  // Widened for 16-bit samples only: an 8-bit gray record a host marked ColorOrder 2 keeps 8-bit
+  // samples, which a widened colour would overflow.
+  if (IsDeepBitmap(bitmap) && (bitmap->ColorOrder == PX_ORDER_GRAY || bitmap->BitsPerPixel == 48 ||
+                               bitmap->BitsPerPixel == 64)) {
     c.r *= 257;
     c.g *= 257;
     c.b *= 257;

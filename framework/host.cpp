@@ -139,6 +139,10 @@ PXFX_API size_t PXFX_CALL PxLiveAllocationBytes(void) { return TrackedLiveBytes(
 PXFX_API size_t PXFX_CALL PxPeakAllocationBytes(void) { return TrackedPeakBytes(); }
 PXFX_API void PXFX_CALL PxResetPeakAllocationBytes(void) { TrackedResetPeak(); }
 PXFX_API void PXFX_CALL PxSetAllocationLimit(size_t bytes) { TrackedSetLimit(bytes); }
+PXFX_API void PXFX_CALL PxFailAllocation(uint32_t k) { TrackedFailAllocation(k); }
+PXFX_API int32_t PXFX_CALL PxAllocationFailurePending(void) {
+  return TrackedFailurePending() ? 1 : 0;
+}
 
 PXFX_API const char* PXFX_CALL PxStatusName(int32_t status) {
   switch (status) {

@@ -105,6 +105,23 @@ TEST_P(Wrapped, SameBytesAsAnOwnedBitmapAndPaddingKept) {
   }
 }
 
+// The host's fault injection: the k-th allocation from now fails, once; until then it is pending.
+TEST(HostFailAllocation, FailsTheKthAllocationOnce) {
+  BitmapRecord a, b, c;
+  PxFailAllocation(2);
+  EXPECT_EQ(PxAllocationFailurePending(), 1);
+  EXPECT_EQ(PxBitmapCreate(&a, 4, 3, 24, PX_ORDER_RGB, 1), STATUS_OK);
+  EXPECT_EQ(PxAllocationFailurePending(), 1);
+  EXPECT_EQ(PxBitmapCreate(&b, 4, 3, 24, PX_ORDER_RGB, 1), STATUS_NO_MEMORY);
+  EXPECT_EQ(PxAllocationFailurePending(), 0);
+  EXPECT_EQ(PxBitmapCreate(&c, 4, 3, 24, PX_ORDER_RGB, 1), STATUS_OK);
+  PxFailAllocation(1);
+  PxFailAllocation(0);
+  EXPECT_EQ(PxAllocationFailurePending(), 0) << "0 cancels a pending failure";
+  PxBitmapFree(&a);
+  PxBitmapFree(&c);
+}
+
 // Failures and stops leave the host's buffer where it was and free nothing of the host's.
 TEST_P(Wrapped, AllocationFailuresAndStops) {
   const Format f{24, PX_ORDER_RGB, "rgb24"};
@@ -118,10 +135,10 @@ TEST_P(Wrapped, AllocationFailuresAndStops) {
     RECT r{3, 2, 19, 13};
     ASSERT_EQ(PxSetRegionEllipse(&wrapped, &r), STATUS_OK);
     LeakCheck leaks;
-    TrackedFailAllocation(k);
+    PxFailAllocation(k);
     const int32_t status = CallWithDefaults(effect(), &wrapped);
-    const bool reached = !TrackedFailurePending();
-    TrackedFailAllocation(0);
+    const bool reached = PxAllocationFailurePending() == 0;
+    PxFailAllocation(0);
     PxBitmapFree(&wrapped);
     SCOPED_TRACE("allocation " + std::to_string(k));
     EXPECT_EQ(leaks.NewBlocks(), "");

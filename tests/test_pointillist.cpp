@@ -219,6 +219,12 @@ TEST(Pointillist, CanvasColourByFormat) {
     EXPECT_EQ(got.g, c.g) << c.bpp;
     EXPECT_EQ(got.b, c.b) << c.bpp;
   }
+  // An 8-bit gray record a host marked ColorOrder 2 keeps 8-bit samples: not widened.
+  TestBitmap marked(2, 2, 8);
+  marked->ColorOrder = PX_ORDER_GRAY;
+  const pxfx::Rgb got = pxfx::dots::CanvasColor(marked.get(), 0x102030);
+  EXPECT_EQ(got.b, 34u);
+  EXPECT_EQ(got.r + got.g, 0u);
 }
 
 }  // namespace

@@ -216,6 +216,31 @@ TEST(Perspective, FillColourAtEveryDepth) {
   }
 }
 
+// A host may mark an 8-bit gray record ColorOrder 2 by hand: its samples stay 8-bit, so the fill
+// is not widened by 257 and the blend of fill and picture along the edges comes out as on the
+// same record marked ColorOrder 0. The 4 x 2 case blends pixel (2, 1) from both.
+TEST(Perspective, EightBitGrayMarkedColorOrderTwoKeepsItsDepth) {
+  const struct {
+    int32_t w, h;
+    POINT p[4];
+  } cases[] = {
+      {4, 2, {{1, 1}, {4, 0}, {0, 2}, {1, 2}}},
+      {12, 10, {{3, 2}, {9, 2}, {1, 9}, {11, 9}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    TestBitmap plain(c.w, c.h, 8), marked(c.w, c.h, 8);
+    const auto checker = [](int x, int y) { return (x + y) % 2 ? 255 : 40; };
+    pxtest::FillGray(plain, checker);
+    pxtest::FillGray(marked, checker);
+    marked->ColorOrder = PX_ORDER_GRAY;
+    ASSERT_EQ(Px_PerspectiveBitmap(plain.get(), c.p, 0x808080, kFill), STATUS_OK);
+    ASSERT_EQ(Px_PerspectiveBitmap(marked.get(), c.p, 0x808080, kFill), STATUS_OK);
+    marked->ColorOrder = PX_ORDER_RGB;
+    EXPECT_EQ(marked.Snapshot(), plain.Snapshot());
+  }
+}
+
 TEST(Perspective, ImageBackgroundIgnoresTheFillColour) {
   TestBitmap a(12, 10, 8), b(12, 10, 8);
   a.FillPattern(5);

@@ -82,6 +82,13 @@ PXFX_API size_t PXFX_CALL PxPeakAllocationBytes(void);
 PXFX_API void PXFX_CALL PxResetPeakAllocationBytes(void);
 /* Refuses any tracked allocation that would take the live total above `bytes` (0: no limit). */
 PXFX_API void PXFX_CALL PxSetAllocationLimit(size_t bytes);
+/* A testing aid, so that a host's own tests can walk its error paths with the library underneath:
+   the k-th tracked allocation from now on (k >= 1, counted across all threads) fails as if memory
+   had run out; 0 cancels a failure not yet reached. Raising k from 1 until
+   PxAllocationFailurePending still answers 1 after a call meets every allocation of that call. */
+PXFX_API void PXFX_CALL PxFailAllocation(uint32_t k);
+/* 1 while the failure PxFailAllocation set has not been reached, else 0. */
+PXFX_API int32_t PXFX_CALL PxAllocationFailurePending(void);
 
 /* "STATUS_OUT_OF_RANGE" and the like; "status N" for values the library does not name. */
 PXFX_API const char* PXFX_CALL PxStatusName(int32_t status);
