@@ -285,6 +285,12 @@ constexpr UnprobedLimit kRangesToNarrow[] = {
     {"ring-effect", "countValue"},
     {"ring-effect", "seed"},
     {"ring-effect", "angle"},
+    {"puzzle", "horizontalValue"},
+    {"puzzle", "verticalValue"},
+    {"puzzle", "seed"},
+    {"dice", "horizontalValue"},
+    {"dice", "verticalValue"},
+    {"dice", "seed"},
 };
 
 bool PictureDecides(const char* effect, const char* param) {
