@@ -64,10 +64,15 @@ bool CallbackCleared() {
 
 int32_t Paint(BitmapRecord* copy, const std::vector<int>& row) {
   const bool deep = copy->BitsPerPixel == 16;
+  // Only the row of the copy's own depth: 16-bit levels do not fit the 8-bit one.
   for (int32_t y = 0; y < copy->Height; ++y) {
-    std::vector<uint8_t> r8(row.begin(), row.end());
-    std::vector<uint16_t> r16(row.begin(), row.end());
-    PxBitmapSetRow(copy, y, deep ? static_cast<const void*>(r16.data()) : r8.data());
+    if (deep) {
+      const std::vector<uint16_t> r16(row.begin(), row.end());
+      PxBitmapSetRow(copy, y, r16.data());
+    } else {
+      const std::vector<uint8_t> r8(row.begin(), row.end());
+      PxBitmapSetRow(copy, y, r8.data());
+    }
   }
   return STATUS_OK;
 }
