@@ -159,8 +159,10 @@ constexpr int32_t CountOf(const T (&)[N]) {
 //
 // Hard ranges are what the export accepts wherever that does not depend on the picture: the
 // generic tests call each bound (with the defaults or a set that reaches the check) and one step
-// beyond it. Use ReservedFlags for a flags word that must be 0 and NonZero for a value whose
-// range holds a refused 0.
+// beyond it, and a bound at the type's limit once (stopped at its first progress step); an end
+// the picture decides stays at the type's limit and is named in kPictureBounds in
+// tests/test_generic.cpp. Use ReservedFlags for a flags word that must be 0 and NonZero for a
+// value whose range holds a refused 0.
 constexpr PxParamSetting Set(const char* name, int64_t value) {
   return PxParamSetting{name, value, 0, nullptr, 0};
 }

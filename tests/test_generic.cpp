@@ -271,9 +271,13 @@ struct UnprobedLimit {
   const char* param;
 };
 constexpr UnprobedLimit kPictureBounds[] = {
-    {"glass-effect", "horizontalValue"}, {"glass-effect", "verticalValue"},
-    {"rev-effect", "lineSpacing"},       {"rev-effect", "lineHeight"},
+    {"glass-effect", "horizontalValue"},
+    {"glass-effect", "verticalValue"},
+    {"rev-effect", "lineSpacing"},
+    {"rev-effect", "lineHeight"},
     {"plasma", "colorOffset"},
+    {"canvas", "offsetX"},
+    {"canvas", "offsetY"},
 };
 // Limits of the type that these exports refuse although their catalog ranges reach them: ranges
 // still to be narrowed to what the export accepts. Remove an entry once its range is right.
