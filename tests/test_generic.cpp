@@ -295,6 +295,8 @@ constexpr UnprobedLimit kRangesToNarrow[] = {
     {"dice", "horizontalValue"},
     {"dice", "verticalValue"},
     {"dice", "seed"},
+    {"roman-mosaic", "stoneWidth"},
+    {"roman-mosaic", "groutWidth"},
 };
 
 bool PictureDecides(const char* effect, const char* param) {
