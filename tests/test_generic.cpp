@@ -297,6 +297,7 @@ constexpr UnprobedLimit kRangesToNarrow[] = {
     {"dice", "seed"},
     {"roman-mosaic", "stoneWidth"},
     {"roman-mosaic", "groutWidth"},
+    {"star", "starFlags"},
 };
 
 bool PictureDecides(const char* effect, const char* param) {
