@@ -13,7 +13,9 @@ constexpr PxFlagField kShearFields[] = {
 constexpr const char* kFamily = "Waves, shear and planes";
 
 // A keystone: the picture leans back, its top narrower than its bottom. The corners stay well
-// inside the picture so that they also lie inside the bounds of a region drawn on it.
+// inside the picture so that they also lie inside the bounds of a region drawn on it. The
+// unchanged picture shows around the quadrilateral by default: a fill would blacken about four
+// fifths of the result.
 const PxParamInfo kPerspectiveParams[] = {
     Point("topLeft", "top-left corner of the target quadrilateral (P0), inside the rectangle", 380,
           270),
@@ -22,14 +24,16 @@ const PxParamInfo kPerspectiveParams[] = {
     Point("bottomRight", "bottom-right corner (P3)", 748, 795),
     Color("fillColor", "colour outside the quadrilateral in background mode 2", 0x000000),
     Int("backgroundMode", "",
-        "outside the quadrilateral: 1 the unchanged picture, 2 the fill colour", 1, 2, 1, 2, 2),
+        "outside the quadrilateral: 1 the unchanged picture, 2 the fill colour", 1, 2, 1, 2, 1),
 };
 // A lean to the side with the top wider than the bottom, over the unchanged picture.
 constexpr PxParamSetting kPerspectiveLean[] = {
     SetPoint("topLeft", 300, 300), SetPoint("topRight", 748, 270), SetPoint("bottomLeft", 380, 700),
     SetPoint("bottomRight", 620, 795), Set("backgroundMode", 1)};
+constexpr PxParamSetting kPerspectiveFilled[] = {Set("backgroundMode", 2)};
 const PxArgumentSet kPerspectiveVariants[] = {
-    Variant("leaning sideways over the unchanged picture", kPerspectiveLean)};
+    Variant("leaning sideways over the unchanged picture", kPerspectiveLean),
+    Variant("the keystone on the fill colour", kPerspectiveFilled)};
 
 // One S: the rows lean right in the upper half and left in the lower half.
 const int32_t kShearCurve[] = {0, 300, 450, 300, 0, -300, -450, -300, 0};
