@@ -11,6 +11,36 @@ namespace {
 
 constexpr const char* kFamily = "Artistic filters";
 
+constexpr PxFlagValue kCanvasPlacement[] = {{"stretch", 0x00}, {"tile", 0x10}};
+constexpr PxFlagValue kCanvasResize[] = {{"box", 0x0}, {"linear", 0x2}, {"cubic", 0x4}};
+constexpr PxFlagField kCanvasFields[] = {
+    Field("placement", 0xF0, kCanvasPlacement, "the texture stretched over the picture or tiled"),
+    Field("resize-mode", 0x0F, kCanvasResize, "how a stretched texture is resampled")};
+constexpr PxFlagValue kPencilStrokes[] = {{"two-directions", 0x01}, {"one-direction", 0x02}};
+constexpr PxFlagValue kPencilMix[] = {{"off", 0x00}, {"on", 0x10}};
+constexpr PxFlagField kPencilExtFields[] = {
+    Field("strokes", 0x0F, kPencilStrokes,
+          "dark and bright parts stroked at 135 and 45 degrees, or one direction"),
+    Field("mix-original", 0x10, kPencilMix, "the original picture mixed back in")};
+constexpr PxFlagValue kPointCanvas[] = {{"image", 0x1}, {"color", 0x2}};
+constexpr PxFlagValue kDots[] = {{"flat", 0x10}, {"balls", 0x20}};
+constexpr PxFlagField kPointillistFields[] = {
+    Field("canvas", 0x0F, kPointCanvas, "what the dots lie on: the picture or the colour"),
+    Field("dots", 0xF0, kDots, "flat dots or stacked balls")};
+constexpr PxFlagValue kBallCanvas[] = {{"image", 0x100}, {"pattern", 0x200}};
+constexpr PxFlagValue kBallPattern[] = {{"plain", 0x1},
+                                        {"column-bands", 0x2},
+                                        {"row-bands", 0x3},
+                                        {"rings", 0x4},
+                                        {"elliptical-rings", 0x5}};
+constexpr PxFlagValue kBallColors[] = {{"palette-times-image", 0x1000}, {"mixed", 0x2000}};
+constexpr PxFlagField kBallsFields[] = {
+    Field("canvas", 0xF00, kBallCanvas, "what the balls lie on: the picture or a pattern"),
+    Field("pattern", 0x0F, kBallPattern, "the canvas pattern"),
+    Field("balls", 0xF0, kDots, "flat discs or shaded balls"),
+    Field("colors", 0xF000, kBallColors,
+          "palette plus brightness times the image, or image and palette mixed by brightness")};
+
 const PxParamInfo kCanvasParams[] = {
     Picture("texture", "the canvas: a picture of the weave (default: a linen weave of our own)"),
     Uint("imageAmount", "percent", "share of the picture kept; 0 leaves the texture alone", 0, 100,
@@ -22,9 +52,9 @@ const PxParamInfo kCanvasParams[] = {
         kInt32Min, kInt32Max, 0, 64, 0),
     Int("stagger", "pixels", "tiled: shift of each vertical repeat against the one above",
         kInt32Min, kInt32Max, 0, 64, 0),
-    Flags("flags",
-          "bits 4-7: 0x00 stretch, 0x10 tile; bits 0-3: resize mode 0, 2 or 4 when stretching",
-          0x10),
+    NamedFlags("flags",
+               "bits 4-7: 0x00 stretch, 0x10 tile; bits 0-3: resize mode 0, 2 or 4 when stretching",
+               0x10, kCanvasFields),
 };
 
 // The built-in canvas: a plain weave of threads two cells wide, each passing over one crossing
@@ -74,10 +104,10 @@ const PxParamInfo kPencilExtParams[] = {
     Uint("filterValueC", "per mille", "sharpening after the strokes", 0, 1000, 0, 1000, 150),
     Int("angle", "1/100 degree", "direction of the strokes in the short pipeline", -18000, 18000,
         -18000, 18000, 4500),
-    Flags("flags",
-          "0x01 dark and bright parts stroked at 135 and 45 degrees, else 0x02 one stroke "
-          "direction; 0x10 mixes the original picture back in",
-          0x01),
+    NamedFlags("flags",
+               "0x01 dark and bright parts stroked at 135 and 45 degrees, else 0x02 one stroke "
+               "direction; 0x10 mixes the original picture back in",
+               0x01, kPencilExtFields),
 };
 
 const PxParamInfo kImpressionistParams[] = {
@@ -109,9 +139,10 @@ const PxParamInfo kRevParams[] = {
 const PxParamInfo kPointillistParams[] = {
     Uint("dotRadius", "pixels", "radius of every dot", 1, kUint32Max, 1, 30, 4),
     Color("color", "canvas colour with canvas 2", 0xF4F0E8),
-    Flags("flags",
-          "bits 0-3 canvas: 1 the image, 2 `color`; bits 4-7 dots: 0x10 flat, 0x20 stacked balls",
-          0x12),
+    NamedFlags(
+        "flags",
+        "bits 0-3 canvas: 1 the image, 2 `color`; bits 4-7 dots: 0x10 flat, 0x20 stacked balls",
+        0x12, kPointillistFields),
 };
 
 // Warm and cool tones, as COLORREF (0x00BBGGRR).
@@ -134,11 +165,12 @@ const PxParamInfo kBallsParams[] = {
     Uint("brightnessVariation", "percent", "random spread of the brightness", 0, 100, 0, 100, 40),
     Uint("patternFrequency", "1/100 half period", "half cosine periods of the canvas pattern", 0,
          kUint32Max, 0, 2000, 600),
-    Flags("flags",
-          "0x100 canvas is the image, 0x200 canvas by bits 0-3 (1 plain, 2 column bands, 3 row "
-          "bands, 4 rings, 5 elliptical rings); 0x10 flat discs, 0x20 balls; 0x1000 palette plus "
-          "brightness times the image, 0x2000 image and palette mixed by brightness",
-          0x2124),
+    NamedFlags(
+        "flags",
+        "0x100 canvas is the image, 0x200 canvas by bits 0-3 (1 plain, 2 column bands, 3 row "
+        "bands, 4 rings, 5 elliptical rings); 0x10 flat discs, 0x20 balls; 0x1000 palette plus "
+        "brightness times the image, 0x2000 image and palette mixed by brightness",
+        0x2124, kBallsFields),
 };
 
 constexpr PxParamSetting kPencilNone[] = {Set("amount", 0)};

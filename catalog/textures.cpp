@@ -26,6 +26,26 @@ constexpr PxFlagField kAgingFields[] = {
 
 constexpr const char* kFamily = "Textures and surface filters";
 
+constexpr PxFlagValue kWoodPattern[] = {
+    {"rings", 0x00}, {"stripes", 0x10}, {"inverted", 0x20}, {"plain", 0x30}};
+constexpr PxFlagValue kWoodCombine[] = {{"replace", 0x0}, {"average", 0x1}, {"difference", 0x2}};
+constexpr PxFlagField kWoodFields[] = {
+    Field("pattern", 0xF0, kWoodPattern, "rings, stripes, the inverted profile or plain noise"),
+    Field("combine", 0x0F, kWoodCombine, "how the pattern meets the picture")};
+constexpr PxFlagValue kPlasmaPattern[] = {
+    {"vertical-bands", 0x0}, {"horizontal-bands", 0x1}, {"diagonal", 0x2}, {"grid", 0x3},
+    {"rings", 0x4},          {"mixture-1", 0x5},        {"mixture-2", 0x6}};
+constexpr PxFlagValue kPlasmaColors[] = {
+    {"rainbow", 0x00}, {"sine-1", 0x10}, {"sine-2", 0x20}, {"periods", 0x30}};
+constexpr PxFlagField kPlasmaFields[] = {
+    Field("pattern", 0x0F, kPlasmaPattern, "the shape of the index field"),
+    Field("colors", 0xF0, kPlasmaColors, "the palette: a rainbow, sine palettes or the periods")};
+constexpr PxFlagValue kBevel[] = {{"flat-halves", 0x0}, {"one-ramp", 0x1}, {"two-ramps", 0x2}};
+constexpr PxFlagValue kMortarColor[] = {{"gray", 0x00}, {"color", 0x10}};
+constexpr PxFlagField kBricksFields[] = {
+    Field("bevel", 0x0F, kBevel, "the profile of the brick edges"),
+    Field("mortar-color", 0x10, kMortarColor, "mortar and plates gray or in `color`")};
+
 const PxParamInfo kAgingParams[] = {
     Uint("hScratchCount", "scratches", "number of horizontal scratches (flags 0x2)", 0, kUint32Max,
          0, 50, 4),
@@ -86,10 +106,10 @@ const PxParamInfo kPerlinParams[] = {
         kInt32Min, kInt32Max, 1, 50, 8),
     Uint("waveAmplitude", "percent", "gain of rings and stripes, offset of the inverted profile", 0,
          100, 0, 100, 2),
-    Flags("flags",
-          "bits 4-5 pattern: 0x00 rings, 0x10 stripes, 0x20 inverted, 0x30 plain; bits 0-3 "
-          "combine: 0 replace, 1 average, 2 difference, others leave the pixels; at most 0x33",
-          0x01),
+    NamedFlags("flags",
+               "bits 4-5 pattern: 0x00 rings, 0x10 stripes, 0x20 inverted, 0x30 plain; bits 0-3 "
+               "combine: 0 replace, 1 average, 2 difference, others leave the pixels; at most 0x33",
+               0x01, kWoodFields),
 };
 
 // A rainbow of the mixed pattern over half of the picture.
@@ -110,11 +130,12 @@ const PxParamInfo kPlasmaParams[] = {
          0, 255, 0),
     Uint("patternScale", "1/100", "spatial scale: a sine of x / s repeats every 2 pi s pixels", 1,
          kUint32Max, 100, 10000, 2400),
-    Flags("style",
-          "bits 0-3 pattern: 0 vertical bands, 1 horizontal, 2 diagonal, 3 grid, 4 rings, 5 and 6 "
-          "mixtures; bits 4-7 colours: 0x00 rainbow, 0x10 and 0x20 sine palettes, 0x30 the three "
-          "periods",
-          0x05),
+    NamedFlags(
+        "style",
+        "bits 0-3 pattern: 0 vertical bands, 1 horizontal, 2 diagonal, 3 grid, 4 rings, 5 and 6 "
+        "mixtures; bits 4-7 colours: 0x00 rainbow, 0x10 and 0x20 sine palettes, 0x30 the three "
+        "periods",
+        0x05, kPlasmaFields),
     ReservedFlags("flags"),
 };
 
@@ -164,10 +185,10 @@ const PxParamInfo kBricksParams[] = {
     Uint("brickRoughness", "", "grain of the brick faces (0: smooth)", 0, 300, 0, 300, 90),
     Uint("brickSmoothing", "pixels", "softening of the faces' grain", 0, 10, 0, 10, 2),
     Color("color", "colour of the mortar and plates with flags 0x10 (else gray)", 0x9AB0C0),
-    Flags("flags",
-          "bits 0-3 bevel profile: 0 flat halves, 1 one ramp, 2 two ramps; 0x10 use "
-          "`color`",
-          0x01),
+    NamedFlags("flags",
+               "bits 0-3 bevel profile: 0 flat halves, 1 one ramp, 2 two ramps; 0x10 use "
+               "`color`",
+               0x01, kBricksFields),
 };
 constexpr PxParamSetting kBricksColoured[] = {Set("flags", 0x12), Set("lightAngle", 250)};
 constexpr PxParamSetting kBricksFlat[] = {Set("flags", 0x10), Set("lightAngle", 360),

@@ -6,6 +6,46 @@ namespace {
 
 constexpr const char* kFamily = "Tiles, mosaics and cells";
 
+constexpr PxFlagValue kOff1[] = {{"off", 0x00}, {"on", 0x01}};
+constexpr PxFlagValue kOff2[] = {{"off", 0x00}, {"on", 0x02}};
+constexpr PxFlagValue kOff100[] = {{"off", 0x000}, {"on", 0x100}};
+constexpr PxFlagValue kCellValue[] = {{"maximum", 0x0}, {"minimum", 0x1}, {"average", 0x2}};
+constexpr PxFlagValue kCellShape[] = {{"rectangular", 0x10}, {"polar", 0x20}};
+constexpr PxFlagValue kCellWidthIs[] = {{"count", 0x100}, {"size", 0x200}};
+constexpr PxFlagValue kCellHeightIs[] = {{"count", 0x400}, {"size", 0x800}};
+constexpr PxFlagField kPixelateFields[] = {
+    Field("cell-value", 0x0F, kCellValue, "what a cell shows: its maximum, minimum or average"),
+    Field("cells", 0xF0, kCellShape, "rectangular cells, or sectors of rings about the centre"),
+    Field("width-is", 0x300, kCellWidthIs, "cellWidth as a count of cells or as a size"),
+    Field("height-is", 0xC00, kCellHeightIs, "cellHeight as a count of cells or as a size")};
+constexpr PxFlagValue kRingAngles[] = {{"random", 0x00}, {"stepped", 0x10}};
+constexpr PxFlagValue kRingSizeIs[] = {{"ring-width", 0x100}, {"outer-radius", 0x200}};
+constexpr PxFlagField kRingFields[] = {
+    Field("edge-mode", 0x0F, kFillModeValues,
+          "sources beyond the edge: the fill colour, the nearest pixel, or unchanged"),
+    Field("angles", 0x10, kRingAngles, "ring turns drawn at random or growing by the step"),
+    Field("size-is", 0x300, kRingSizeIs, "sizeValue as the ring width or the outer radius")};
+constexpr PxFlagValue kPieceValues[] = {{"sizes", 0x10}, {"counts", 0x20}};
+constexpr PxFlagField kPuzzleFields[] = {
+    Field("borders", 0x01, kOff1, "borders round the pieces"),
+    Field("shuffle", 0x02, kOff2, "pieces swapped at random"),
+    Field("values", 0x30, kPieceValues, "the two values as piece sizes or as counts"),
+    Field("fit", 0x100, kOff100, "whole pieces only")};
+constexpr PxFlagField kDiceFields[] = {
+    Field("borders", 0x01, kOff1, "borders round the pieces"),
+    Field("values", 0x30, kPieceValues, "the two values as piece sizes or as counts"),
+    Field("fit", 0x100, kOff100, "whole pieces only")};
+constexpr PxFlagValue kMosaicPattern[] = {{"grid", 0x0}, {"rings", 0x1}, {"none", 0x2}};
+constexpr PxFlagValue kMosaicShadow[] = {
+    {"off", 0x00}, {"gray-mode-0", 0x10}, {"gray-mode-1", 0x20}};
+constexpr PxFlagField kMosaicFields[] = {
+    Field("pattern", 0x0F, kMosaicPattern, "the lines: a grid, rings and rays, or none"),
+    Field("shadow", 0xF0, kMosaicShadow, "a shadow, in gray mode 0 or 1")};
+constexpr PxFlagValue kRomanLayout[] = {{"grid", 0x0}, {"rings", 0x1}, {"medallion", 0x2}};
+constexpr PxFlagField kRomanFields[] = {
+    Field("layout", 0x0F, kRomanLayout, "the stones: a grid, rings, or a medallion on a grid"),
+    Field("shadow", 0xF0, kMosaicShadow, "a shadow, in gray mode 0 or 1")};
+
 const PxParamInfo kPixelateParams[] = {
     Int("cellWidth", "pixels, cells, degrees or sectors",
         "rectangular: cell width (or column count with 0x100); polar: sector angle (or sector "
@@ -18,11 +58,12 @@ const PxParamInfo kPixelateParams[] = {
     Uint("opacity", "percent", "share of the cell value in each pixel; 0 changes nothing", 0, 100,
          1, 100, 100),
     Point("center", "polar cells: the centre, at most one pixel outside the rectangle", 500, 500),
-    Flags("flags",
-          "bits 0-3 cell value: 0 maximum, 1 minimum, 2 average; 0x10 rectangular cells, 0x20 "
-          "polar cells; 0x100 cellWidth is a count, 0x200 a size; 0x400 cellHeight is a count, "
-          "0x800 a size (one of the four must be set)",
-          0xA12),
+    NamedFlags(
+        "flags",
+        "bits 0-3 cell value: 0 maximum, 1 minimum, 2 average; 0x10 rectangular cells, 0x20 "
+        "polar cells; 0x100 cellWidth is a count, 0x200 a size; 0x400 cellHeight is a count, "
+        "0x800 a size (one of the four must be set)",
+        0xA12, kPixelateFields),
 };
 
 const PxParamInfo kFragmentParams[] = {
@@ -47,10 +88,11 @@ const PxParamInfo kRingParams[] = {
     Color("fillColor", "colour for sources beyond the edge (edge mode 0)", 0x000000),
     Int("angle", "1/100 degree", "step between rings with flags 0x10", kInt32Min, kInt32Max, -18000,
         18000, 1500),
-    Flags("flags",
-          "bits 0-1 edge mode: 0 colour, 1 nearest pixel, 2 unchanged; 0x10 angles grow by the "
-          "step, else random; 0x100 the size is the ring width, 0x200 the outer radius",
-          0x101),
+    NamedFlags(
+        "flags",
+        "bits 0-1 edge mode: 0 colour, 1 nearest pixel, 2 unchanged; 0x10 angles grow by the "
+        "step, else random; 0x100 the size is the ring width, 0x200 the outer radius",
+        0x101, kRingFields),
 };
 
 constexpr PxParamSetting kPixelatePolar[] = {Set("flags", 0xA20), Set("cellWidth", 45),
@@ -89,10 +131,11 @@ const PxParamInfo kPuzzleParams[] = {
          kUint32Max, 1, 40, 4),
     Uint("seed", "", "seed of the shuffle, 0 to 500; 0 takes the tick count", 0, kUint32Max, 0, 500,
          7),
-    Flags("flags",
-          "0x01 borders, 0x02 shuffle, 0x10 the values are piece sizes, 0x20 counts (one of the "
-          "two), 0x100 fit whole pieces (without a region the picture takes the fitted size)",
-          0x23),
+    NamedFlags(
+        "flags",
+        "0x01 borders, 0x02 shuffle, 0x10 the values are piece sizes, 0x20 counts (one of the "
+        "two), 0x100 fit whole pieces (without a region the picture takes the fitted size)",
+        0x23, kPuzzleFields),
     Color("borderColor", "colour of the borders round the pieces", 0x202020),
 };
 
@@ -105,10 +148,10 @@ const PxParamInfo kDiceParams[] = {
          kUint32Max, 1, 40, 4),
     Uint("seed", "", "seed of the turns, 0 to 500; 0 takes the tick count", 0, kUint32Max, 0, 500,
          7),
-    Flags("flags",
-          "0x01 borders, 0x10 the values are piece sizes, 0x20 counts (one of the two), 0x100 "
-          "fit whole pieces (without a region the picture takes the fitted size)",
-          0x21),
+    NamedFlags("flags",
+               "0x01 borders, 0x10 the values are piece sizes, 0x20 counts (one of the two), 0x100 "
+               "fit whole pieces (without a region the picture takes the fitted size)",
+               0x21, kDiceFields),
     Color("borderColor", "colour of the borders round the pieces", 0x202020),
 };
 
@@ -142,10 +185,11 @@ const PxParamInfo kMosaicParams[] = {
          1, kUint32Max, 4, 200, 32),
     Point("center", "rings: the centre, inside the processed rectangle (from its corner)", 500,
           500),
-    Flags("patternFlags",
-          "bits 0-3: 0 grid, 1 rings and rays, 2-15 no lines; bits 4-7: 1 or 2 a shadow in gray "
-          "mode 0 or 1; at most 0x21",
-          0x10),
+    NamedFlags(
+        "patternFlags",
+        "bits 0-3: 0 grid, 1 rings and rays, 2-15 no lines; bits 4-7: 1 or 2 a shadow in gray "
+        "mode 0 or 1; at most 0x21",
+        0x10, kMosaicFields),
     Uint("shadowParamA", "", "shadow direction, 0 to 7", 0, kUint32Max, 0, 7, 3),
     Uint("shadowParamB", "", "shadow threshold, 0 to 255", 0, kUint32Max, 0, 255, 16),
     Color("lineColor", "colour of the grout lines", 0xA0A0A0),
@@ -195,10 +239,10 @@ const PxParamInfo kRomanParams[] = {
     Uint("shadowThreshold", "", "shadow threshold 0 to 255 (flags 0x10 or 0x20)", 0, kUint32Max, 0,
          255, 16),
     Color("groutColor", "colour of the grout between the stones", 0x303030),
-    Flags("flags",
-          "bits 0-3 layout: 0 a grid, 1 rings, 2 a medallion of rings on a grid (3-15 change "
-          "nothing); 0x10 or 0x20: a shadow in gray mode 0 or 1; at most 0x22",
-          0x10),
+    NamedFlags("flags",
+               "bits 0-3 layout: 0 a grid, 1 rings, 2 a medallion of rings on a grid (3-15 change "
+               "nothing); 0x10 or 0x20: a shadow in gray mode 0 or 1; at most 0x22",
+               0x10, kRomanFields),
 };
 
 constexpr PxParamSetting kRomanRings[] = {Set("flags", 0x21), Set("stoneWidth", 2),

@@ -2,6 +2,8 @@
 // fill-colour name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "cli_support.h"
@@ -88,6 +90,46 @@ TEST(NamedFlags, EqualTheirNumericForms) {
   EXPECT_NE(bad.err.find("sine|cosine|square|triangle"), std::string::npos) << bad.err;
   EXPECT_NE(RunCli({"help", "wave"}).out.find("--shape sine|cosine|square|triangle"),
             std::string::npos);
+}
+
+// Every field of every effect, set by name to a value its default does not hold, gives the same
+// result (picture or refusal) as the whole word written out.
+TEST(NamedFlags, EveryFieldEqualsItsNumericForm) {
+  TempDir dir;
+  const Bitmap picture = MakeDemoPicture(24, 16);
+  WriteImage(picture.get(), dir / "in.png");
+  int compared = 0;
+  for (int32_t e = 0; e < PxEffectCount(); ++e) {
+    const PxEffectInfo* effect = PxEffectAt(e);
+    for (int32_t i = 0; i < effect->paramCount; ++i) {
+      const PxParamInfo& p = effect->params[i];
+      for (int32_t f = 0; p.type == PX_PARAM_FLAGS && f < p.fieldCount; ++f) {
+        const PxFlagField& field = p.fields[f];
+        const uint32_t word = static_cast<uint32_t>(p.defaultValue);
+        const PxFlagValue* other = nullptr;
+        for (int32_t v = 0; v < field.valueCount && !other; ++v)
+          if (field.values[v].value != (word & field.mask)) other = &field.values[v];
+        if (!other) continue;
+        char numeric[16];
+        std::snprintf(numeric, sizeof numeric, "0x%X", (word & ~field.mask) | other->value);
+        const auto named =
+            RunCli({effect->name, "--random-seed", "3", std::string("--") + field.name, other->name,
+                    dir / "in.png", dir / "a.png"});
+        const auto written = RunCli({effect->name, "--random-seed", "3", "--" + KebabCase(p.name),
+                                     numeric, dir / "in.png", dir / "b.png"});
+        const std::string what =
+            std::string(effect->name) + " --" + field.name + " " + other->name + " / " + numeric;
+        ASSERT_EQ(named.code, written.code) << what << "\n" << named.err << written.err;
+        if (named.code == 0) {
+          EXPECT_TRUE(ReadBytes(dir / "a.png") == ReadBytes(dir / "b.png")) << what;
+        }
+        std::filesystem::remove(dir / "a.png");
+        std::filesystem::remove(dir / "b.png");
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 TEST(Colors, AsPeopleWriteThem) {
