@@ -206,6 +206,31 @@ int32_t PXFX_CALL InvokeFunctionalLight(BitmapRecord* b, const PxParamValue* v) 
   return Px_FunctionalLightBitmap(b, &p, static_cast<uint32_t>(v[9].value));
 }
 
+constexpr PxFlagValue kFlareTypeValues[] = {{"classic", 0}, {"wide", 1}, {"blue", 2}};
+constexpr PxFlagField kFlareTypeFields[] = {
+    Field("flare", 0x3, kFlareTypeValues,
+          "classic: 24 elements, rays every 5 degrees; wide: 20 larger elements, rays every 7; "
+          "blue: a bluish glow, rays every 10 degrees")};
+constexpr PxParamInfo FlareType() {
+  PxParamInfo p = NamedFlags("flareType", "0 classic, 1 wide, 2 blue", 0, kFlareTypeFields);
+  p.hardMax = 2;
+  p.suggestedMax = 2;
+  return p;
+}
+
+const PxParamInfo kFlareParams[] = {
+    Point("center", "the flare point, inside the picture", 300, 280),
+    Uint("brightness", "percent", "strength of the flare: colours, glow sizes and rays", 0,
+         kUint32Max, 0, 300, 100),
+    FlareType(),
+    Color("color", "colour of the large halo", 0x3060FF),
+};
+
+constexpr PxParamSetting kFlareWide[] = {Set("flareType", 1), Set("brightness", 160)};
+constexpr PxParamSetting kFlareBlue[] = {Set("flareType", 2), SetPoint("center", 550, 500)};
+const PxArgumentSet kFlareVariants[] = {Variant("wide and brighter", kFlareWide),
+                                        Variant("blue, nearer the middle", kFlareBlue)};
+
 const PxEffectInfo kLightEffects[] = {
     {"add-shadow", "Px_AddShadowBitmap", kFamily,
      "Embosses the picture with a relief shadow from one of eight directions",
@@ -229,6 +254,16 @@ const PxEffectInfo kLightEffects[] = {
      CountOf(kFunctionalLightParams), kFunctionalLightParams, STATUS_NULL_BITMAP,
      PX_TRAIT_TESTS_STORAGE, InvokeFunctionalLight, CountOf(kFunctionalVariants),
      kFunctionalVariants},
+    {"lens-flare", "Px_LensFlareBitmap", kFamily,
+     "Paints a camera lens flare: a glow, a chain of coloured discs and rings, and rays",
+     CountOf(kFlareParams), kFlareParams, STATUS_NULL_BITMAP,
+     PX_TRAIT_TESTS_STORAGE | PX_TRAIT_DRAWS_RANDOM,
+     [](BitmapRecord* b, const PxParamValue* v) -> int32_t {
+       return Px_LensFlareBitmap(b, v[0].point, static_cast<uint32_t>(v[1].value),
+                                 static_cast<uint32_t>(v[2].value),
+                                 static_cast<COLORREF>(v[3].value));
+     },
+     CountOf(kFlareVariants), kFlareVariants},
 };
 
 }  // namespace

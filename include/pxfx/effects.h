@@ -286,6 +286,12 @@ PXFX_API int32_t PXFX_CALL Px_LightBitmap(BitmapRecord* bitmap, const LightRecor
                                           uint32_t ambientIntensity, COLORREF ambientColor,
                                           uint32_t flags);
 
+/* center: the flare point, inside the processed rectangle; brightness in percent (100 nominal);
+   flareType 0, 1 or 2; color: the large halo's colour. */
+PXFX_API int32_t PXFX_CALL Px_LensFlareBitmap(BitmapRecord* bitmap, POINT center,
+                                              uint32_t brightness, uint32_t flareType,
+                                              COLORREF color);
+
 /* The value FunctionalLightParams.structSize holds, and the function bits of functionFlags. */
 #define PX_FUNCTIONAL_LIGHT_PARAMS_SIZE 48
 #define PX_LIGHT_FUNCTION_POINT 0x1000u  /* light falling off around (x, y) */
