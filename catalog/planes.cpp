@@ -53,6 +53,8 @@ const PxArgumentSet kPlaneVariants[] = {
     Variant("the left wall alone, unchanged background, stretched, four copies", kPlaneLeft),
     Variant("floor and ceiling, slanted rays, eye on the image plane, negative fade", kPlaneFloor)};
 
+// The picture stays unchanged where a ray meets neither plane: with the fill colour the band
+// about the vanishing point covered over a quarter of the result.
 const PxParamInfo kPlaneBendParams[] = {
     Point("center", "vanishing point of the corridor", 350, 500),
     Int("depthOffset", "pixels", "moves the picture's copies along the corridor", kInt32Min,
@@ -77,7 +79,7 @@ const PxParamInfo kPlaneBendParams[] = {
     NamedFlags("flags",
                "bits 0-3 and 8-15 background: 1 fill colour, 2 unchanged; one pair of planes: "
                "0x40 upper and 0x80 lower, or 0x10 left and 0x20 right (drawn transposed)",
-               0xC1, kPlaneBendFields),
+               0xC2, kPlaneBendFields),
 };
 constexpr PxParamSetting kPlaneBendWalls[] = {Set("flags", 0x32), Set("repeatCount", 2)};
 constexpr PxParamSetting kPlaneBendFloor[] = {Set("flags", 0x41), Set("bendPercent", 100),
