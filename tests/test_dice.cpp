@@ -42,7 +42,9 @@ TEST(Dice, ChecksInOrder) {
     EXPECT_EQ(Px_DiceEffectBitmap(b.get(), c.hv, c.vv, c.seed, c.flags, 0), c.expected);
     EXPECT_EQ(b->ViewPerspective, 4);
     EXPECT_EQ(leaks.NewBlocks(), "");
-    if (c.expected != STATUS_OK) EXPECT_EQ(b.Snapshot(), before);
+    if (c.expected != STATUS_OK) {
+      EXPECT_EQ(b.Snapshot(), before);
+    }
   }
   EXPECT_EQ(Px_DiceEffectBitmap(nullptr, 4, 4, 1, 0x10, 0), STATUS_NULL_BITMAP);
 }

@@ -166,8 +166,9 @@ TEST(MosaicTiles, GridLinesLieOneToFivePixelsAfterTheirPlace) {
     };
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 60; ++x)
-        if (Gray(b, x, y) != 0)
+        if (Gray(b, x, y) != 0) {
           EXPECT_TRUE(inBand(x) || inBand(y)) << x << ", " << y << " seed " << seed;
+        }
     for (int x : {10, 15, 33, 50}) {
       int lit = 0;
       for (int y = 1; y <= 5; ++y) lit += Gray(b, x, y) == 255;

@@ -168,9 +168,10 @@ TEST(Puzzle, FittingResizesThePictureWithoutARegion) {
     const std::vector<uint8_t> after = d.Snapshot();
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 100; ++x)
-        if (x < 10 || x >= 60)
+        if (x < 10 || x >= 60) {
           for (int k = 0; k < 3; ++k)
             EXPECT_EQ(after[(y * 100 + x) * 3 + k], before[(y * 100 + x) * 3 + k]);
+        }
   }
   EXPECT_EQ(leaks.NewBlocks(), "") << "once the pictures are gone";
 }

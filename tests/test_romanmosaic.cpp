@@ -98,15 +98,17 @@ TEST(RomanMosaic, GroutOfOnePixelInsetsEveryStoneByOne) {
 TEST(RomanMosaic, RingsLeaveTheCentreDiscInGrout) {
   // Stones of 6 and grout 3 round (30, 20): the first ring starts at 6 + 3 from the centre, less
   // an inset of at most 3; a stone's inner edge is a chord (sagging 0.4 at radius 6), its corners
-  // are floored and its outline is a pixel wide, so every pixel nearer than 3.5 shows the grout. The rings go on to
-  // about half the diagonal, so most of the picture is stone.
+  // are floored and its outline is a pixel wide, so every pixel nearer than 3.5 shows the grout.
+  // The rings go on to about half the diagonal, so most of the picture is stone.
   TestBitmap b(60, 40, 8);
   FillGray(b, [](int, int) { return 200; });
   ASSERT_EQ(Px_RomanMosaicBitmap(b.get(), 6, 6, 3, 0, 0, 0, 0x01), STATUS_OK);
   int stone = 0;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 60; ++x) {
-      if (std::hypot(x - 30.0, y - 20.0) < 3.5) EXPECT_EQ(Gray(b, x, y), 0) << x << ", " << y;
+      if (std::hypot(x - 30.0, y - 20.0) < 3.5) {
+        EXPECT_EQ(Gray(b, x, y), 0) << x << ", " << y;
+      }
       stone += Gray(b, x, y) == 200;
     }
   EXPECT_GT(stone, 60 * 40 / 3);
@@ -150,9 +152,10 @@ TEST(RomanMosaic, TheMedallionKeepsItsRingsInsideItsSquare) {
   const std::vector<uint8_t> after = b.Snapshot();
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 80; ++x)
-      if (x < 10 || x >= 70 || y < 5 || y >= 55)
+      if (x < 10 || x >= 70 || y < 5 || y >= 55) {
         for (int k = 0; k < 3; ++k)
           ASSERT_EQ(after[(y * 80 + x) * 3 + k], before[(y * 80 + x) * 3 + k]);
+      }
   EXPECT_NE(after, before);
 }
 

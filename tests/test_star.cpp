@@ -155,9 +155,10 @@ TEST(Star, InteriorTakesTheFirstColourAndTheRestStays) {
     // Radius 15 about (30, 25), softened by a pixel and outlined: nothing beyond 18 changes.
     for (int y = 0; y < 50; ++y)
       for (int x = 0; x < 60; ++x)
-        if (std::abs(x - 30) > 18 || std::abs(y - 25) > 18)
+        if (std::abs(x - 30) > 18 || std::abs(y - 25) > 18) {
           for (int s = 0; s < (bpp >= 6 || f.bpp == 16 ? bpp / 2 : bpp); ++s)
             ASSERT_EQ(at(after, x, y, s), at(before, x, y, s)) << x << "," << y;
+        }
   }
 }
 
