@@ -271,8 +271,11 @@ TEST(ThreadsStop, FewRowsChangeAfterTheStop) {
   for (int32_t y = 0; y < kRows; ++y)
     changed += !std::equal(after.begin() + y * rowBytes, after.begin() + (y + 1) * rowBytes,
                            before.begin() + y * rowBytes);
-  // Each thread may have its rows ahead of the progress reported, 16 per thread, and one in hand.
-  EXPECT_LE(changed, kStop + 16 * kThreads + kThreads);
+  // The callback hears a step each time the percentage moves, so its third call comes after the
+  // 27th of the 900 rows; beyond those, each thread may have its rows ahead of the progress
+  // reported, 16 per thread, and one in hand (a loaded machine lets the workers reach that bound).
+  const int32_t rowsReported = (kStop * kRows + 99) / 100;
+  EXPECT_LE(changed, rowsReported + 16 * kThreads + kThreads);
 }
 
 // Hosts that thread themselves: calls made inside the host's own OpenMP region run on the
