@@ -21,16 +21,12 @@
 namespace pxfx {
 
 int64_t FarRadius(const RECT& rect, int32_t cx, int32_t cy) {
-  auto diff = [](int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-  };
-  auto square = [](int32_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(v));
-  };
-  const int32_t dxMax = std::max(diff(rect.right, cx), diff(cx, rect.left));
-  const int32_t dyMax = std::max(diff(rect.bottom, cy), diff(cy, rect.top));
-  const double sum = static_cast<double>(square(dxMax)) + static_cast<double>(square(dyMax));
-  return static_cast<int64_t>(std::sqrt(sum < 0.0 ? 0.0 : sum));
+  // Differences and squares in 64 bits: in 32 the squares wrap once the centre lies 46341 pixels
+  // from an edge, and the radius of a wide picture would come out small or 0.
+  const int64_t dxMax = std::max(int64_t{rect.right} - cx, int64_t{cx} - rect.left);
+  const int64_t dyMax = std::max(int64_t{rect.bottom} - cy, int64_t{cy} - rect.top);
+  const double sum = static_cast<double>(dxMax * dxMax) + static_cast<double>(dyMax * dyMax);
+  return static_cast<int64_t>(std::sqrt(sum));
 }
 
 int32_t RunBlurWindow(BitmapRecord* bitmap, const BlurJob& job) {
@@ -148,7 +144,7 @@ void RadialRow(const RadialState& s, const BlurFrame& f, uint8_t* const* view, i
     const double step = s.theta / m;
     const double start = phi - m * halfStep;
     const double rd = static_cast<double>(r);
-    uint32_t sum[C] = {};
+    uint64_t sum[C] = {};  // 65535 x m passes 32 bits once m passes 65537
     for (uint32_t i = 0; i < m; ++i) {
       const double a = start + i * step;
       const double sx = s.cx + rd * std::cos(a);

@@ -10,8 +10,7 @@
 
 namespace pxfx {
 
-// R = sqrt(dxMax^2 + dyMax^2) truncated, the squares formed in 32 bits (wrapping as unsigned)
-// and summed as doubles.
+// R = sqrt(dxMax^2 + dyMax^2) truncated, the squares formed in 64 bits and summed as doubles.
 int64_t FarRadius(const RECT& rect, int32_t cx, int32_t cy);
 
 struct BlurFrame {

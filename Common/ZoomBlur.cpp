@@ -108,7 +108,7 @@ void ZoomRow(const ZoomState& z, const BlurFrame& f, uint8_t* const* view, int32
     }
     const double scale = d * sOverR + 1.0;
     const Offset* e = z.table[deg];
-    uint32_t sum[C] = {};
+    uint64_t sum[C] = {};  // 65535 x m passes 32 bits once m passes 65537
     for (uint32_t i = 0; i < m; ++i) {
       int64_t col, row;
       if (z.s != 0.0) {

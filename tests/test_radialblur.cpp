@@ -394,6 +394,28 @@ TEST(RadialAndZoomBlur, LengthBeyondTheFarRadius) {
   }
 }
 
+// The far radius of a picture wider than 46341 pixels: its squares do not fit in 32 bits. A
+// 50000 x 1 row of alternating 0 and 255 around the centre (-1, 0) has R = trunc(sqrt(50001^2 +
+// 1)) = 50001, so a length of 4 takes m = trunc((x + 1) x 4 / 50001) samples: 0 or 1 (the pixel)
+// up to x = 24999, 2 (x, x - 1) from 25000, 3 (x, x - 1, x + 1 held to the last column) from
+// 37500. A radius wrapped in 32 bits comes out 0, is held to 1, and leaves the row unchanged.
+TEST(ZoomBlur, FarRadiusOfAVeryWidePicture) {
+  TestBitmap b(50000, 1, 8);
+  FillGray(b, [](int x, int) { return x % 2 ? 255 : 0; });
+  ASSERT_EQ(Px_ZoomBlurBitmap(b.get(), 4, 0, {-1, 0}, 0), STATUS_OK);
+  const struct {
+    int x, expected;
+  } cases[] = {
+      {12499, 255}, {24999, 255},  // m = 0 or 1
+      {25000, 127}, {30001, 127},  // (0 + 255) / 2, (255 + 0) / 2
+      {37499, 127},                // m = 2 up to d = 37500
+      {37501, 85},                 // (255 + 0 + 0) / 3
+      {49998, 170},                // (0 + 255 + 255) / 3
+      {49999, 170},                // (255 + 0 + 255) / 3, x + 1 held to the last column
+  };
+  for (const auto& c : cases) EXPECT_EQ(Gray(b, c.x, 0), c.expected) << c.x;
+}
+
 // The window is 2t + 1 rows of a tall picture, never the picture: radial t = trunc(R sin theta),
 // zoom t = (trunc(s) + 1) n. The tracker's peak stays near that many rows.
 TEST(RadialAndZoomBlur, WindowHoldsOnlyTheRowsASampleReaches) {
