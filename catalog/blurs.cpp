@@ -73,6 +73,24 @@ const PxArgumentSet kWindVariants[] = {Variant("upwards, opacity 0", kWindUp),
 constexpr PxParamSetting kWindShort[] = {Set("length", 2)};
 const PxArgumentSet kWindUnchanged = Variant("length 2", kWindShort);
 
+constexpr PxFlagValue kVignetteShapes[] = {
+    {"square", 0x0}, {"rectangle", 0x1}, {"circle", 0x2}, {"ellipse", 0x3}, {"none", 0x4}};
+constexpr PxFlagValue kVignetteModes[] = {{"inside", 0x00}, {"outside", 0x10}};
+constexpr PxFlagField kVignetteFields[] = {
+    Field("shape", 0x0F, kVignetteShapes,
+          "the edges' shape; none (4, as every value to 15) leaves the picture unchanged"),
+    Field("mode", 0x10, kVignetteModes,
+          "the blend within the outer edge, or beyond the inner edge with the middle kept")};
+// The type is a word of two fields, 0 to 19: the export refuses every other value.
+constexpr PxParamInfo VignetteType() {
+  PxParamInfo p = NamedFlags("vignetteType",
+                             "bits 0-3 shape: 0 square, 1 rectangle, 2 circle, 3 ellipse (4-15 "
+                             "none); +16 outside mode",
+                             18, kVignetteFields);
+  p.hardMax = p.suggestedMax = 19;
+  return p;
+}
+
 const PxParamInfo kVignetteParams[] = {
     Point("center", "centre (x, y), 0 to the processed rectangle's width and height", 500, 500),
     Int("fade", "percent", "band width relative to the radius; its sign picks the direction", -100,
@@ -81,10 +99,7 @@ const PxParamInfo kVignetteParams[] = {
     Point("radius", "radiusX, radiusY: radius (square, circle), half sizes (rectangle), semi-axes",
           300, 300),
     Color("color", "the vignette colour", 0x000000),
-    Uint("vignetteType", "",
-         "bits 0-3 shape: 0 square, 1 rectangle, 2 circle, 3 ellipse (4-15 none); +16 outside "
-         "mode",
-         0, 19, 0, 19, 18),
+    VignetteType(),
     ReservedFlags("flags"),
 };
 // A filled middle: an ellipse in inside mode with the fade below 0; a ring square at fade 0.

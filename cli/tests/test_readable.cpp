@@ -74,6 +74,10 @@ TEST(NamedFlags, EqualTheirNumericForms) {
        {"aging", "--seed", "3", "--flags", "0x3B"}},  // 0x3F without dust (0x4)
       {{"glass-effect", "--horizontal-is", "width", "--vertical-is", "0x20"},
        {"glass-effect", "--flags", "0x22"}},
+      {{"vignette", "--shape", "rectangle", "--mode", "inside"},
+       {"vignette", "--vignette-type", "1"}},
+      {{"vignette", "--vignette-type", "2", "--mode", "outside"},
+       {"vignette", "--vignette-type", "18"}},
   };
   for (const SameAs& c : cases) {
     std::vector<std::string> a = c.named, b = c.numeric;
@@ -238,6 +242,9 @@ TEST(FlagConstants, MatchTheCatalogFields) {
       {"free-hand-shear", "direction", "columns", PX_SHEAR_COLUMNS},
       {"aging", "dust", "on", PX_AGING_DUST},
       {"aging", "pit-paint", "painted", PX_AGING_PAINT_PITS},
+      {"vignette", "shape", "ellipse", PX_VIGNETTE_ELLIPSE},
+      {"vignette", "shape", "none", PX_VIGNETTE_NO_SHAPE},
+      {"vignette", "mode", "outside", PX_VIGNETTE_OUTSIDE},
   };
   for (const auto& [effect, field, value, constant] : cases)
     EXPECT_EQ(FieldValue(effect, field, value), constant) << effect << " " << field << " " << value;

@@ -88,4 +88,15 @@
 #define PX_AGING_PAINT_DUST 0x20u
 #define PX_AGING_PAINT_PITS 0x40u
 
+/* Vignette: VignetteParams.vignetteType, the shape (bits 0-3; 4 to 15 change nothing) and the
+   mode (bit 4: inside keeps what lies beyond the outer edge, outside keeps the middle). */
+#define PX_VIGNETTE_SHAPE_MASK 0x0Fu
+#define PX_VIGNETTE_SQUARE 0x00u
+#define PX_VIGNETTE_RECTANGLE 0x01u
+#define PX_VIGNETTE_CIRCLE 0x02u
+#define PX_VIGNETTE_ELLIPSE 0x03u
+#define PX_VIGNETTE_NO_SHAPE 0x04u
+#define PX_VIGNETTE_INSIDE 0x00u
+#define PX_VIGNETTE_OUTSIDE 0x10u
+
 #endif
