@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,11 @@ bool Interrupted() { return interrupted != 0; }
 
 void StopHereForTests(const char* stage) {
   static const char* const wanted = std::getenv("PXFX_TEST_STOP_AT");
-  if (wanted && std::strcmp(wanted, stage) == 0) raise(SIGSTOP);
+  // Once only: the signal a test sends while the tool is stopped may be handled on another of the
+  // process's threads, and a second stop at the next progress step would freeze the process
+  // before that handler ends it.
+  static std::atomic<bool> stopped{false};
+  if (wanted && std::strcmp(wanted, stage) == 0 && !stopped.exchange(true)) raise(SIGSTOP);
 }
 
 ProgressBar::ProgressBar(FILE* stream, bool enabled) : stream_(stream), enabled_(enabled) {
