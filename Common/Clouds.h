@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "framework/framework.h"
+#include "framework/parallel.h"
 
 namespace pxfx {
 
@@ -121,28 +122,34 @@ int32_t NoiseWorker(BitmapRecord* bitmap, const char* file, const NoiseSettings&
     Tracked<uint8_t> buffer(file);
     if (status == STATUS_OK && !buffer.Adopt(AllocRowBuffer(ctx), __LINE__))
       status = STATUS_NO_MEMORY;
+    // Rows in parallel (framework/parallel.h): the field and its tables are drawn and built
+    // above; a row reads only them and its own pixels, in a buffer of its thread's own.
+    const int32_t slots = RowBands(static_cast<int64_t>(rect.bottom) - rect.top);
+    SlotRows buffers(file, buffer);
+    if (status == STATUS_OK && !buffers.Alloc(slots, RowBufferBytes(ctx), __LINE__))
+      status = STATUS_NO_MEMORY;
     const double* const* g = field.G();
     const int32_t* p = field.P();
-    for (int32_t y = rect.top; status == STATUS_OK && y < rect.bottom;) {
-      status = ReadRow(ctx, buffer, y, 0, 0);
-      if (status != STATUS_OK) break;
-      row.y = y - rect.top;
-      if (bits == 8 || bits == 16) {
-        for (int32_t x = rect.left; x < rect.right; ++x) {
-          const int32_t rx = x - rect.left;
-          const double V = tables.Value(g, p, rx, row.y);
-          if (bits == 16)
-            shade(reinterpret_cast<uint16_t*>(buffer.get()) +
-                      static_cast<ptrdiff_t>(x) * row.channels,
-                  row, rx, V);
-          else
-            shade(buffer.get() + static_cast<ptrdiff_t>(x) * row.channels, row, rx, V);
+    if (status == STATUS_OK)
+      status = ForEachRow(ctx, rect.top, rect.bottom, slots, [&](int32_t slot, int32_t y) {
+        uint8_t* line = buffers[slot];
+        const int32_t st = ReadRow(ctx, line, y, 0, 0);
+        if (st != STATUS_OK) return st;
+        NoiseRow at = row;
+        at.y = y - rect.top;
+        if (bits == 8 || bits == 16) {
+          for (int32_t x = rect.left; x < rect.right; ++x) {
+            const int32_t rx = x - rect.left;
+            const double V = tables.Value(g, p, rx, at.y);
+            if (bits == 16)
+              shade(reinterpret_cast<uint16_t*>(line) + static_cast<ptrdiff_t>(x) * at.channels, at,
+                    rx, V);
+            else
+              shade(line + static_cast<ptrdiff_t>(x) * at.channels, at, rx, V);
+          }
         }
-      }
-      status = WriteRow(ctx, buffer, y, 0, 0);
-      if (status != STATUS_OK) break;
-      y += status;
-    }
+        return StoreRow(ctx, line, y);
+      });
   }
   // Whatever the rows gave: the access is closed, the field released and the kernel told.
   ctx.Close();

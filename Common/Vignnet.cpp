@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "framework/framework.h"
+#include "framework/parallel.h"
 #include "pxfx/effects.h"
 
 namespace {
@@ -203,25 +204,29 @@ int32_t VignetteRows(BitmapRecord* bitmap, RowAccess* access, const VignetteSetu
   Tracked<uint8_t> row(kFile);
   if (!row.Adopt(AllocRowBuffer(access), __LINE__)) return STATUS_NO_MEMORY;
   const RECT rc = EffectRect(bitmap);
-  for (int32_t j = rc.top; j < rc.bottom; ++j) {
-    int32_t status = ReadRow(access, row, j, 0, 0);
+  // Rows in parallel (framework/parallel.h): every pixel depends on its own place alone; each
+  // thread works in a row of its own.
+  const int32_t slots = RowBands(static_cast<int64_t>(rc.bottom) - rc.top);
+  SlotRows rows(kFile, row);
+  if (!rows.Alloc(slots, RowBufferBytes(access), __LINE__)) return STATUS_NO_MEMORY;
+  return ForEachRow(access, rc.top, rc.bottom, slots, [&](int32_t slot, int32_t j) {
+    uint8_t* out = rows[slot];
+    const int32_t status = ReadRow(access, out, j, 0, 0);
     if (status != STATUS_OK) return status;
     if (bits == 16) {
-      auto* r = reinterpret_cast<uint16_t*>(row.get());
+      auto* r = reinterpret_cast<uint16_t*>(out);
       if (channels == 1)
         VignetteRow<uint16_t, 1>(s, j, rc, r);
       else
         VignetteRow<uint16_t, 3>(s, j, rc, r);
     } else {
       if (channels == 1)
-        VignetteRow<uint8_t, 1>(s, j, rc, row.get());
+        VignetteRow<uint8_t, 1>(s, j, rc, out);
       else
-        VignetteRow<uint8_t, 3>(s, j, rc, row.get());
+        VignetteRow<uint8_t, 3>(s, j, rc, out);
     }
-    status = WriteRow(access, row, j, 0, 0);
-    if (status != STATUS_OK) return status;
-  }
-  return STATUS_OK;
+    return StoreRow(access, out, j);
+  });
 }
 
 int32_t VignetteMain(BitmapRecord* bitmap, const VignetteParams& params) {
