@@ -58,6 +58,11 @@ void CheckRange(const PxParamInfo& param, const std::string& text, int64_t value
                         FormatScalar(param.type, param.hardMax),
                     kExitUsage);
   }
+  if (value == 0 && param.refusesZero)
+    throw ToolError(Flag(param) + ": 0 is refused; give a value in " +
+                        FormatScalar(param.type, param.hardMin) + ".." +
+                        FormatScalar(param.type, param.hardMax) + " other than 0",
+                    kExitUsage);
 }
 
 // #rrggbb as a COLORREF, or nullopt.

@@ -110,7 +110,10 @@ TEST(ParseParamValue, RefusedValues) {
   const PxParamInfo color = Scalar(PX_PARAM_COLOR, 0, 4294967295LL);
   const PxParamInfo point = Scalar(PX_PARAM_POINT, INT32_MIN, INT32_MAX);
   const PxParamInfo list = Scalar(PX_PARAM_LIST, -100, 100);
+  PxParamInfo distance = Scalar(PX_PARAM_INT, -1000, 1000);
+  distance.refusesZero = 1;
   const Refused cases[] = {
+      {distance, "0", "0 is refused"},
       {angle, "36001", "36001 is outside the hard range -36000..36000"},
       {angle, "-36001", "-36001 is outside the hard range -36000..36000"},
       {count, "17", "17 is outside the hard range 0..16"},
