@@ -36,14 +36,14 @@ static_assert(sizeof(FlareElement) == 72, "the element table holds 72-byte eleme
 // multipliers (kColorArg for the caller's colour), exclusion.
 constexpr double kAtFlare = 1e300;
 constexpr int kColorArg = -1;
-struct ElementSpec {
+struct ElementEntry {
   uint32_t kind;
   double radius, edge, axis;
   int r, g, b;
   bool exclusion;
 };
 
-constexpr ElementSpec kType0[] = {
+constexpr ElementEntry kType0[] = {
     {1, 0.02, 0, 0.8, 0, 58, 113, false},
     {1, 0.015, 0, 0.4, 1, 100, 180, false},
     {1, 0.008, 0, -0.0112, 56, 140, 106, false},
@@ -70,7 +70,7 @@ constexpr ElementSpec kType0[] = {
     {9, 0.084375, 0.07, kAtFlare, 80, 15, 4, true},
 };
 
-constexpr ElementSpec kType1[] = {
+constexpr ElementEntry kType1[] = {
     {1, 0.12, 0, 0.92, 25, 9, 10, false},
     {1, 0.11, 0, 1.0, 45, 28, 20, false},
     {1, 0.028, 0, 0.75, 90, 20, 30, false},
@@ -93,7 +93,7 @@ constexpr ElementSpec kType1[] = {
     {9, 0.084375, 0.07, kAtFlare, 80, 15, 4, true},
 };
 
-constexpr ElementSpec kType2[] = {
+constexpr ElementEntry kType2[] = {
     {1, 0.02, 0, -0.08, 76, 90, 95, false},
     {1, 0.012, 0, -0.38, 50, 55, 55, false},
     {1, 0.012, 0, 0.5, 56, 140, 106, false},
@@ -123,7 +123,7 @@ constexpr ElementSpec kType2[] = {
 // The element table of a flare type for the rectangle, the flare point and the brightness.
 int32_t BuildElements(FlareElement* out, uint32_t flareType, const RECT& rect, double fx, double fy,
                       uint32_t brightness, COLORREF color) {
-  const ElementSpec* spec = flareType == 0 ? kType0 : flareType == 1 ? kType1 : kType2;
+  const ElementEntry* elements = flareType == 0 ? kType0 : flareType == 1 ? kType1 : kType2;
   const int32_t n = flareType == 1 ? 20 : 24;
   const double W = static_cast<double>(rect.right) - rect.left;
   const int64_t cx = rect.left + (static_cast<int64_t>(rect.right) - rect.left) / 2;
@@ -134,7 +134,7 @@ int32_t BuildElements(FlareElement* out, uint32_t flareType, const RECT& rect, d
     return static_cast<uint32_t>(std::min(255.0, m * brightness / 100.0));
   };
   for (int32_t i = 0; i < n; ++i) {
-    const ElementSpec& s = spec[i];
+    const ElementEntry& s = elements[i];
     FlareElement& e = out[i];
     e.kind = s.kind;
     e.radius = s.radius * W;

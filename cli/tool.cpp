@@ -341,7 +341,7 @@ std::string Lower(std::string s) {
 }
 
 // One effect of a command line, copied out of the parser: the given texts and the tool's options.
-struct StepSpec {
+struct StepOptions {
   const PxEffectInfo* effect = nullptr;
   std::vector<std::optional<std::string>> params;  // the text of each given parameter
   std::vector<std::string> flags;                  // each parameter's option name
@@ -369,45 +369,46 @@ std::optional<std::string> Given(const CLI::Option* option, const std::string& t
   return text;
 }
 
-StepSpec Snapshot(const EffectCommand& command) {
-  StepSpec spec;
-  spec.effect = command.effect;
+StepOptions Snapshot(const EffectCommand& command) {
+  StepOptions options;
+  options.effect = command.effect;
   for (size_t i = 0; i < command.options.size(); ++i) {
-    spec.flags.push_back(command.options[i]->get_name());
-    spec.params.push_back(command.options[i]->count() > 0 ? std::optional(command.text[i])
-                                                          : std::nullopt);
+    options.flags.push_back(command.options[i]->get_name());
+    options.params.push_back(command.options[i]->count() > 0 ? std::optional(command.text[i])
+                                                             : std::nullopt);
   }
   std::optional<std::string>* targets[] = {
-      &spec.region,      &spec.ellipse,   &spec.mask,   &spec.seed, &spec.format, &spec.quality,
-      &spec.compression, &spec.maxPixels, &spec.outDir, &spec.jobs, &spec.alpha, &spec.threads};
+      &options.region, &options.ellipse, &options.mask,        &options.seed,
+      &options.format, &options.quality, &options.compression, &options.maxPixels,
+      &options.outDir, &options.jobs,    &options.alpha,       &options.threads};
   for (size_t i = 0; i < command.valued.size(); ++i)
     *targets[i] = Given(command.valued[i].first, *command.valued[i].second);
-  spec.quiet = command.quiet;
-  spec.noAutorotate = command.noAutorotate;
-  spec.strip = command.stripMetadata;
-  spec.files = command.files;
+  options.quiet = command.quiet;
+  options.noAutorotate = command.noAutorotate;
+  options.strip = command.stripMetadata;
+  options.files = command.files;
   for (const auto& f : command.fields)
     if (const auto text = Given(f.option, f.text))
-      spec.fields.push_back({f.param, f.field, f.option->get_name(), *text});
-  return spec;
+      options.fields.push_back({f.param, f.field, f.option->get_name(), *text});
+  return options;
 }
 
 // A step with every value checked, ready to run on any picture.
 struct Step {
-  const StepSpec* spec;
+  const StepOptions* options;
   std::vector<std::optional<ParamValue>> given;
   std::optional<RECT> region, ellipse;
   std::optional<uint32_t> seed;
 };
 
-Step Prepare(const StepSpec& spec) {
-  Step step{&spec, {}, {}, {}, {}};
-  const PxEffectInfo* effect = spec.effect;
+Step Prepare(const StepOptions& options) {
+  Step step{&options, {}, {}, {}, {}};
+  const PxEffectInfo* effect = options.effect;
   step.given.resize(static_cast<size_t>(effect->paramCount));
   for (int32_t i = 0; i < effect->paramCount; ++i)
-    if (spec.params[i]) step.given[i] = ParseParamValue(effect->params[i], *spec.params[i]);
+    if (options.params[i]) step.given[i] = ParseParamValue(effect->params[i], *options.params[i]);
   // Named fields change their bits of the word --flags gives (or of its default).
-  for (const auto& f : spec.fields) {
+  for (const auto& f : options.fields) {
     const PxParamInfo& p = effect->params[f.param];
     const std::optional<uint32_t> v = ParseFieldValue(*f.field, f.text);
     if (!v)
@@ -417,31 +418,32 @@ Step Prepare(const StepSpec& spec) {
     ParamValue& flags = *step.given[f.param];
     flags.value = (flags.value & ~int64_t{f.field->mask}) | *v;
   }
-  if (spec.region) step.region = ParseRect("--region", *spec.region);
-  if (spec.ellipse) step.ellipse = ParseRect("--ellipse", *spec.ellipse);
-  if (spec.region && (spec.ellipse || spec.mask))
+  if (options.region) step.region = ParseRect("--region", *options.region);
+  if (options.ellipse) step.ellipse = ParseRect("--ellipse", *options.ellipse);
+  if (options.region && (options.ellipse || options.mask))
     throw ToolError("--region excludes --ellipse and --mask", kExitUsage);
-  if (spec.ellipse && spec.mask) throw ToolError("--ellipse excludes --mask", kExitUsage);
-  if (spec.seed) step.seed = ParseSeed("--seed", *spec.seed);
+  if (options.ellipse && options.mask) throw ToolError("--ellipse excludes --mask", kExitUsage);
+  if (options.seed) step.seed = ParseSeed("--seed", *options.seed);
   return step;
 }
 
 // What the command line gave besides the files, for messages about a failed call.
-std::string GivenParameters(const StepSpec& spec) {
+std::string GivenParameters(const StepOptions& options) {
   std::string out;
-  for (size_t i = 0; i < spec.params.size(); ++i) {
-    if (!spec.params[i]) continue;
+  for (size_t i = 0; i < options.params.size(); ++i) {
+    if (!options.params[i]) continue;
     // A list of records holds one record a line, each given as an option of its own.
-    std::string text = spec.params[i]->empty() ? "''" : *spec.params[i];
+    std::string text = options.params[i]->empty() ? "''" : *options.params[i];
     std::string joined;
-    for (const char c : text) joined += c == '\n' ? " " + spec.flags[i] + ' ' : std::string(1, c);
-    out += (out.empty() ? "" : " ") + spec.flags[i] + " " + joined;
+    for (const char c : text)
+      joined += c == '\n' ? " " + options.flags[i] + ' ' : std::string(1, c);
+    out += (out.empty() ? "" : " ") + options.flags[i] + " " + joined;
   }
   const std::pair<const char*, const std::optional<std::string>*> tool[] = {
-      {"--region", &spec.region},
-      {"--ellipse", &spec.ellipse},
-      {"--mask", &spec.mask},
-      {"--seed", &spec.seed}};
+      {"--region", &options.region},
+      {"--ellipse", &options.ellipse},
+      {"--mask", &options.mask},
+      {"--seed", &options.seed}};
   for (const auto& [flag, text] : tool)
     if (*text) out += (out.empty() ? "" : " ") + std::string(flag) + " " + **text;
   return out;
@@ -449,8 +451,8 @@ std::string GivenParameters(const StepSpec& spec) {
 
 // Why an effect refused its call, with the given values that lie outside their useful range.
 std::string FailureText(const Step& step, const EffectValues& values, int32_t status) {
-  const PxEffectInfo* effect = step.spec->effect;
-  const std::string givenText = GivenParameters(*step.spec);
+  const PxEffectInfo* effect = step.options->effect;
+  const std::string givenText = GivenParameters(*step.options);
   std::string text = std::string(effect->name) + " failed: " + PxStatusName(status) + " (" +
                      std::to_string(status) + ")" +
                      (givenText.empty() ? " with the default parameters" : " with " + givenText);
@@ -463,7 +465,7 @@ std::string FailureText(const Step& step, const EffectValues& values, int32_t st
       continue;
     const int64_t v = values.data()[i].value;
     if (v < p.suggestedMin || v > p.suggestedMax)
-      text += "\n" + step.spec->flags[i] + " " + *step.spec->params[i] +
+      text += "\n" + step.options->flags[i] + " " + *step.options->params[i] +
               " lies outside the useful range " +
               FormatRange(p.type, p.suggestedMin, p.suggestedMax);
   }
@@ -494,7 +496,7 @@ RECT SetRegion(const Step& step, Bitmap& bitmap) {
     if (clipped.left < clipped.right && clipped.top < clipped.bottom) return clipped;
     return whole;
   }
-  if (step.spec->mask) return ApplyMask(bitmap, *step.spec->mask);
+  if (step.options->mask) return ApplyMask(bitmap, *step.options->mask);
   return whole;
 }
 
@@ -502,7 +504,7 @@ RECT SetRegion(const Step& step, Bitmap& bitmap) {
 // alpha plane as a gray bitmap, with the fill colours transparent and the other colours (fades)
 // opaque, and the result put back as the picture's alpha.
 void WarpAlpha(const Step& step, Bitmap& bitmap, const EffectValues& values) {
-  const PxEffectInfo* effect = step.spec->effect;
+  const PxEffectInfo* effect = step.options->effect;
   const int32_t bits = bitmap.bitsPerPixel();
   if (!(effect->traits & PX_TRAIT_REMAPS) || (bits != 32 && bits != 64)) return;
   const bool deep = bits == 64;
@@ -541,7 +543,7 @@ void WarpAlpha(const Step& step, Bitmap& bitmap, const EffectValues& values) {
 
 // Runs one step on the bitmap. Throws ToolError with the message for a refused call.
 void ApplyStep(const Step& step, Bitmap& bitmap, const RunSettings& settings) {
-  const PxEffectInfo* effect = step.spec->effect;
+  const PxEffectInfo* effect = step.options->effect;
   const RECT processed = SetRegion(step, bitmap);
   EffectValues values(effect, bitmap.get(), processed);
   for (int32_t i = 0; i < effect->paramCount; ++i)
@@ -582,8 +584,8 @@ std::string OutputInDirectory(const std::string& directory, const std::string& i
   return directory + (directory.back() == '/' ? "" : "/") + name;
 }
 
-int RunSteps(const std::vector<StepSpec>& specs, const ToolIo& io) {
-  const StepSpec& last = specs.back();
+int RunSteps(const std::vector<StepOptions>& specs, const ToolIo& io) {
+  const StepOptions& last = specs.back();
   for (size_t i = 0; i + 1 < specs.size(); ++i)
     if (specs[i].HasFileOptions())
       throw ToolError(std::string("the files and their options (--format, --out-dir, ...) go "
@@ -592,7 +594,7 @@ int RunSteps(const std::vector<StepSpec>& specs, const ToolIo& io) {
                       kExitUsage);
   // Everything the command line can get wrong is refused before any file is touched.
   std::vector<Step> steps;
-  for (const StepSpec& spec : specs) steps.push_back(Prepare(spec));
+  for (const StepOptions& options : specs) steps.push_back(Prepare(options));
   RunSettings settings;
   settings.write.format = last.format.value_or("");
   settings.write.keepMetadata = !last.strip;
@@ -744,7 +746,7 @@ int RunGallery(const std::string& input, const std::string& directory, const std
 // in `step` with kParsedEffect.
 constexpr int kParsedEffect = -1;
 
-int ParseCommand(const std::vector<std::string>& args, const ToolIo& io, StepSpec* step) {
+int ParseCommand(const std::vector<std::string>& args, const ToolIo& io, StepOptions* step) {
   CLI::App app("pxfx: image special effects", "pxfx");
   app.set_version_flag("--version", VersionText());
   app.require_subcommand(1, 1);
@@ -945,7 +947,7 @@ int Run(const std::vector<std::string>& args, const ToolIo& io) {
   }
   if (segments.size() > 1 && segments.back().empty())
     throw ToolError("'then' must be followed by an effect", kExitUsage);
-  std::vector<StepSpec> specs(segments.size());
+  std::vector<StepOptions> specs(segments.size());
   for (size_t i = 0; i < segments.size(); ++i) {
     if (segments.size() > 1 && !PxFindEffect(segments[i][0].c_str()))
       throw ToolError(
