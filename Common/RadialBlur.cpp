@@ -160,18 +160,9 @@ void RadialRow(const RadialState& s, const BlurFrame& f, uint8_t* const* view, i
 
 void RadialRowAny(void* user, const BlurFrame& f, uint8_t* const* view, int32_t y, uint8_t* out) {
   const auto& s = *static_cast<const RadialState*>(user);
-  if (f.bits == 16) {
-    auto* o = reinterpret_cast<uint16_t*>(out);
-    if (f.channels == 1)
-      RadialRow<uint16_t, 1>(s, f, view, y, o);
-    else
-      RadialRow<uint16_t, 3>(s, f, view, y, o);
-  } else {
-    if (f.channels == 1)
-      RadialRow<uint8_t, 1>(s, f, view, y, out);
-    else
-      RadialRow<uint8_t, 3>(s, f, view, y, out);
-  }
+  ForFrameFormat(f, out, [&](auto channels, auto* o) {
+    RadialRow<std::remove_pointer_t<decltype(o)>, decltype(channels)::value>(s, f, view, y, o);
+  });
 }
 
 int32_t RadialWorker(BitmapRecord* bitmap, uint32_t length, int32_t strength, int32_t cx,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/framework.h"
 
@@ -21,6 +22,24 @@ struct BlurFrame {
   int64_t rowIndex;    // of the output row in the view: t, or y itself in whole mode
   bool whole;
 };
+
+// Calls row(channels, out) with the frame's channel count as a constant and the output row in the
+// frame's sample type, so each blur picks its row routine's instance in one place.
+template <typename Row>
+void ForFrameFormat(const BlurFrame& f, uint8_t* out, Row&& row) {
+  if (f.bits == 16) {
+    auto* o = reinterpret_cast<uint16_t*>(out);
+    if (f.channels == 1)
+      row(std::integral_constant<int, 1>{}, o);
+    else
+      row(std::integral_constant<int, 3>{}, o);
+  } else {
+    if (f.channels == 1)
+      row(std::integral_constant<int, 1>{}, out);
+    else
+      row(std::integral_constant<int, 3>{}, out);
+  }
+}
 
 struct BlurJob {
   const char* file = nullptr;

@@ -129,18 +129,9 @@ void ZoomRow(const ZoomState& z, const BlurFrame& f, uint8_t* const* view, int32
 
 void ZoomRowAny(void* user, const BlurFrame& f, uint8_t* const* view, int32_t y, uint8_t* out) {
   const auto& z = *static_cast<const ZoomState*>(user);
-  if (f.bits == 16) {
-    auto* o = reinterpret_cast<uint16_t*>(out);
-    if (f.channels == 1)
-      ZoomRow<uint16_t, 1>(z, f, view, y, o);
-    else
-      ZoomRow<uint16_t, 3>(z, f, view, y, o);
-  } else {
-    if (f.channels == 1)
-      ZoomRow<uint8_t, 1>(z, f, view, y, out);
-    else
-      ZoomRow<uint8_t, 3>(z, f, view, y, out);
-  }
+  ForFrameFormat(f, out, [&](auto channels, auto* o) {
+    ZoomRow<std::remove_pointer_t<decltype(o)>, decltype(channels)::value>(z, f, view, y, o);
+  });
 }
 
 int32_t ZoomWorker(BitmapRecord* bitmap, uint32_t length, double s, int32_t cx, int32_t cy) {
